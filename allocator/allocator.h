@@ -1,0 +1,80 @@
+// CAllocator: the VMR-9 allocator-presenter. It owns the Direct3D device, the
+// video surfaces and the copy texture, and draws every frame with its scene.
+#pragma once
+
+#include <cstdint>
+
+#include "allocator/surface_list.h"
+#include "platform/com_ptr.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
+#include "scene/plane_scene.h"
+
+namespace vexturn::allocator {
+
+struct AllocatorTestAccess;
+
+class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
+ public:
+  // The object is complete whatever `result` says; a failed one is only released.
+  CAllocator(HWND window, std::int32_t rotation, std::int32_t bottomMargin, HRESULT& result) noexcept;
+  virtual ~CAllocator();
+  CAllocator(const CAllocator&) = delete;
+  CAllocator& operator=(const CAllocator&) = delete;
+
+  // IUnknown, shared by both interfaces.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IVMRSurfaceAllocator9
+  HRESULT STDMETHODCALLTYPE InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* allocInfo,
+                                             DWORD* numBuffers) override;
+  HRESULT STDMETHODCALLTYPE TerminateDevice(DWORD_PTR id) override;
+  HRESULT STDMETHODCALLTYPE GetSurface(DWORD_PTR userId, DWORD surfaceIndex, DWORD surfaceFlags,
+                                       IDirect3DSurface9** surface) override;
+  // Either the renderer's notification interface or, for a value 0..9999, a
+  // margin request from the host.
+  HRESULT STDMETHODCALLTYPE AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) override;
+
+ private:
+  friend struct AllocatorTestAccess;
+
+  // IVMRImagePresenter9, reached only through QueryInterface.
+  HRESULT STDMETHODCALLTYPE StartPresenting(DWORD_PTR userId) override;
+  HRESULT STDMETHODCALLTYPE StopPresenting(DWORD_PTR userId) override;
+  HRESULT STDMETHODCALLTYPE PresentImage(DWORD_PTR userId, VMR9PresentationInfo* presInfo) override;
+
+  // Replaces `device` with a new windowed device for the window; caller holds lock.
+  HRESULT OpenDevice() noexcept;
+  // Releases the copy texture and empties every surface entry; takes lock.
+  void ReleaseSurfaces() noexcept;
+  HRESULT AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept;
+  HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept;
+  bool AdapterMonitorChanged() noexcept;
+  HRESULT RecreateDevice() noexcept;
+  HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
+  HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+  HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+
+  platform::CriticalSection lock;
+  const HWND window;
+  platform::AtomicCount refCount{1};
+  std::int32_t resizePending = 0;
+  const std::int32_t rotation;
+  std::int32_t bottomMargin;
+  RECT lastClientRect{};
+  platform::ComPtr<IDirect3D9> direct3d;
+  platform::ComPtr<IDirect3DDevice9> device;
+  platform::ComPtr<IVMRSurfaceAllocatorNotify9> notify;
+  SurfaceList surfaces;
+  platform::ComPtr<IDirect3DSurface9> renderTarget;
+  platform::ComPtr<IDirect3DTexture9> copyTexture;
+  scene::CPlaneScene scene;
+  RECT deviceClientRect{};
+  // Set while the renderer has not accepted the current device: a re-creation
+  // that failed after its device was made. Frames then retry the re-creation.
+  bool recreationIncomplete = false;
+};
+
+}  // namespace vexturn::allocator

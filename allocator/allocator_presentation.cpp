@@ -1,0 +1,74 @@
+// Presentation: every frame is drawn, or the device is made anew when the window's
+// client area or the adapter's monitor has changed or the device was lost.
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+using platform::LockHolder;
+
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+HRESULT CAllocator::StartPresenting(DWORD_PTR /*userId*/) {
+  const LockHolder hold(lock);
+  return device ? S_OK : E_FAIL;
+}
+
+HRESULT CAllocator::StopPresenting(DWORD_PTR /*userId*/) { return S_OK; }
+
+HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* presInfo) {
+  const LockHolder hold(lock);
+
+  if (resizePending != 0) {
+    scene.SetBottomMargin(bottomMargin);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (SameRect(client, lastClientRect)) {
+      resizePending = 0;
+    } else {
+      lastClientRect = client;
+    }
+  }
+
+  // A device the renderer has not accepted, or none at all, is never drawn with:
+  // the re-creation is tried again.
+  const bool recreate = resizePending != 0 || !device || recreationIncomplete ||
+                        (notify && AdapterMonitorChanged());
+  if (recreate) {
+    resizePending = 0;
+    return RecreateDevice();
+  }
+
+  const HRESULT hr = RenderFrame(presInfo);
+  if (hr != D3DERR_DEVICELOST) return hr;
+  if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return S_OK;
+  if (const HRESULT recreated = RecreateDevice(); FAILED(recreated)) return recreated;
+  return S_OK;
+}
+
+bool CAllocator::AdapterMonitorChanged() noexcept {
+  D3DDEVICE_CREATION_PARAMETERS parameters{};
+  if (FAILED(device->GetCreationParameters(&parameters))) return false;
+  HMONITOR const deviceMonitor = direct3d->GetAdapterMonitor(parameters.AdapterOrdinal);
+  HMONITOR const defaultMonitor = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  return deviceMonitor != defaultMonitor;
+}
+
+HRESULT CAllocator::RecreateDevice() noexcept {
+  // The renderer must be told of the new device; without it nothing is released.
+  if (!notify) return E_FAIL;
+  ReleaseSurfaces();
+  recreationIncomplete = true;
+  if (const HRESULT hr = OpenDevice(); FAILED(hr)) return hr;
+  HMONITOR const monitor = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  if (const HRESULT hr = notify->ChangeD3DDevice(device.Get(), monitor); FAILED(hr)) return hr;
+  recreationIncomplete = false;
+  return S_OK;
+}
+
+}  // namespace vexturn::allocator

@@ -1,0 +1,37 @@
+// The renderer link: the renderer's notification interface, and margin requests
+// that the host sends through the same method.
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+using platform::LockHolder;
+
+namespace {
+
+constexpr std::int64_t kMarginLimit = 10000;
+
+// A pointer-sized value from 0 to 9999 is a margin, never an interface.
+bool IsMarginRequest(const IVMRSurfaceAllocatorNotify9* value, std::int32_t& margin) {
+  const auto number = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(value));
+  if (number < 0 || number >= kMarginLimit) return false;
+  margin = static_cast<std::int32_t>(number);
+  return true;
+}
+
+}  // namespace
+
+HRESULT CAllocator::AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) {
+  if (std::int32_t margin = 0; IsMarginRequest(notifyOrMargin, margin)) {
+    const LockHolder hold(lock);
+    resizePending = 1;
+    bottomMargin = margin;
+    return S_OK;
+  }
+
+  const LockHolder hold(lock);
+  platform::AssignReference(notify, notifyOrMargin);
+  HMONITOR const monitor = direct3d ? direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT) : nullptr;
+  return notify->SetD3DDevice(device.Get(), monitor);
+}
+
+}  // namespace vexturn::allocator

@@ -1,0 +1,115 @@
+// The renderer's video surfaces: allocation on the device, hand-out and release.
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+using platform::LockHolder;
+
+namespace {
+
+// Four-character codes lie above "0000"; the numbered Direct3D formats below.
+constexpr std::int32_t kFourCcFloor = 0x30303030;
+constexpr DWORD kLargestPowerOfTwo = 0x80000000u;
+
+bool IsFourCharacterCode(D3DFORMAT format) { return static_cast<std::int32_t>(format) > kFourCcFloor; }
+
+DWORD NextPowerOfTwo(DWORD value) {
+  DWORD side = 1;
+  while (side < value) side *= 2;
+  return side;
+}
+
+}  // namespace
+
+HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* allocInfo, DWORD* numBuffers) {
+  if (numBuffers == nullptr || allocInfo == nullptr) return E_POINTER;
+  // There is no first entry to hand over for zero buffers.
+  if (*numBuffers == 0) return E_INVALIDARG;
+  if (!notify || !device) return E_FAIL;
+
+  if (const HRESULT hr = PrepareTextureExtent(allocInfo); FAILED(hr)) return hr;
+  allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
+
+  ReleaseSurfaces();
+  if (!surfaces.Resize(*numBuffers)) return E_OUTOFMEMORY;
+
+  if (const HRESULT hr = AllocateSurfaces(allocInfo, numBuffers); FAILED(hr)) return hr;
+
+  RECT client{};
+  GetClientRect(window, &client);
+  std::int32_t margin = 0;
+  {
+    // The host writes the margin under the lock from its own thread.
+    const LockHolder hold(lock);
+    lastClientRect = client;
+    margin = bottomMargin;
+  }
+  return scene.Prepare(device.Get(), window, rotation, margin);
+}
+
+// On a device that needs power-of-two textures, rounds the record's sizes up and
+// shows only the part of the texture that holds the picture; otherwise the whole.
+HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept {
+  D3DCAPS9 caps{};
+  if (const HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return hr;
+  if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) == 0) {
+    scene.SetTextureExtent(1.0f, 1.0f);
+    return S_OK;
+  }
+  // Doubling past 2^31 would wrap to 0 and never end.
+  if (allocInfo->dwWidth > kLargestPowerOfTwo || allocInfo->dwHeight > kLargestPowerOfTwo) return E_INVALIDARG;
+
+  const DWORD textureWidth = NextPowerOfTwo(allocInfo->dwWidth);
+  const DWORD textureHeight = NextPowerOfTwo(allocInfo->dwHeight);
+  const float u = static_cast<float>(allocInfo->dwWidth) / static_cast<float>(textureWidth);
+  const float v = static_cast<float>(allocInfo->dwHeight) / static_cast<float>(textureHeight);
+  scene.SetTextureExtent(u, v);
+  allocInfo->dwWidth = textureWidth;
+  allocInfo->dwHeight = textureHeight;
+  return S_OK;
+}
+
+// Textures where the device allows them; otherwise offscreen surfaces, with a
+// copy texture in the desktop's format for four-character-code video.
+HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept {
+  const HRESULT asTextures = notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
+  if (SUCCEEDED(asTextures)) return asTextures;
+  if ((allocInfo->dwFlags & VMR9AllocFlag_3DRenderTarget) != 0) return asTextures;
+
+  ReleaseSurfaces();
+  if (IsFourCharacterCode(allocInfo->Format)) {
+    D3DDISPLAYMODE mode{};
+    if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
+    if (const HRESULT hr = device->CreateTexture(allocInfo->dwWidth, allocInfo->dwHeight, 1, D3DUSAGE_RENDERTARGET,
+                                                 mode.Format, D3DPOOL_DEFAULT, copyTexture.ReleaseAndGetAddressOf(),
+                                                 nullptr);
+        FAILED(hr)) {
+      copyTexture.Reset();
+      return hr;
+    }
+  }
+  allocInfo->dwFlags &= ~static_cast<DWORD>(VMR9AllocFlag_TextureSurface);
+  allocInfo->dwFlags |= VMR9AllocFlag_OffscreenSurface;
+  return notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
+}
+
+HRESULT CAllocator::TerminateDevice(DWORD_PTR /*id*/) {
+  const LockHolder hold(lock);
+  ReleaseSurfaces();
+  return S_OK;
+}
+
+HRESULT CAllocator::GetSurface(DWORD_PTR /*userId*/, DWORD surfaceIndex, DWORD /*surfaceFlags*/,
+                               IDirect3DSurface9** surface) {
+  if (surface == nullptr) return E_POINTER;
+  const LockHolder hold(lock);
+  if (surfaceIndex >= surfaces.Size()) return E_FAIL;
+  // An empty entry is never handed out as a null surface the renderer would use.
+  IDirect3DSurface9* const entry = surfaces[surfaceIndex].Get();
+  if (entry == nullptr) return E_FAIL;
+  entry->AddRef();
+  *surface = entry;
+  return S_OK;
+}
+
+}  // namespace vexturn::allocator

@@ -1,0 +1,84 @@
+// The small runtime the system needs: a re-entrant lock and an atomic count.
+#pragma once
+
+#include "platform/platform.h"
+
+#if !defined(_WIN32)
+#include <atomic>
+#include <mutex>
+#endif
+
+namespace vexturn::platform {
+
+// A re-entrant lock: a critical section on Windows, a recursive mutex elsewhere.
+class CriticalSection {
+ public:
+  CriticalSection() noexcept;
+  ~CriticalSection();
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
+
+  void Enter() noexcept;
+  void Leave() noexcept;
+  // Takes the lock only when it is free or already ours; used by tests to show
+  // that no path leaves it held.
+  bool TryEnter() noexcept;
+
+ private:
+#if defined(_WIN32)
+  CRITICAL_SECTION section_;
+#else
+  std::recursive_mutex mutex_;
+#endif
+};
+
+// Enters the lock when made and leaves it when it goes out of scope.
+class LockHolder {
+ public:
+  explicit LockHolder(CriticalSection& section) noexcept : section_(section) { section_.Enter(); }
+  ~LockHolder() { section_.Leave(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+ private:
+  CriticalSection& section_;
+};
+
+// A COM reference count: every change is one atomic increment or decrement that
+// answers the value it produced.
+class AtomicCount {
+ public:
+  explicit AtomicCount(LONG initial) noexcept : value_(initial) {}
+  AtomicCount(const AtomicCount&) = delete;
+  AtomicCount& operator=(const AtomicCount&) = delete;
+
+  LONG Increment() noexcept;
+  LONG Decrement() noexcept;
+
+ private:
+#if defined(_WIN32)
+  volatile LONG value_;
+#else
+  std::atomic<LONG> value_;
+#endif
+};
+
+#if defined(_WIN32)
+inline CriticalSection::CriticalSection() noexcept { InitializeCriticalSection(&section_); }
+inline CriticalSection::~CriticalSection() { DeleteCriticalSection(&section_); }
+inline void CriticalSection::Enter() noexcept { EnterCriticalSection(&section_); }
+inline void CriticalSection::Leave() noexcept { LeaveCriticalSection(&section_); }
+inline bool CriticalSection::TryEnter() noexcept { return TryEnterCriticalSection(&section_) != FALSE; }
+inline LONG AtomicCount::Increment() noexcept { return InterlockedIncrement(&value_); }
+inline LONG AtomicCount::Decrement() noexcept { return InterlockedDecrement(&value_); }
+#else
+inline CriticalSection::CriticalSection() noexcept = default;
+inline CriticalSection::~CriticalSection() = default;
+inline void CriticalSection::Enter() noexcept { mutex_.lock(); }
+inline void CriticalSection::Leave() noexcept { mutex_.unlock(); }
+inline bool CriticalSection::TryEnter() noexcept { return mutex_.try_lock(); }
+inline LONG AtomicCount::Increment() noexcept { return value_.fetch_add(1, std::memory_order_relaxed) + 1; }
+inline LONG AtomicCount::Decrement() noexcept { return value_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+#endif
+
+}  // namespace vexturn::platform

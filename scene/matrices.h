@@ -1,0 +1,17 @@
+// Camera matrices of the plane scene: pure single-precision functions, no device.
+// Left-handed, row vectors multiplied on the left (Direct3D's layout).
+#pragma once
+
+#include "platform/platform.h"
+
+namespace vexturn::scene {
+
+// View matrix of a camera at `eye` looking at `at`, holding `up` (any length, need
+// not be perpendicular to the line of sight). Degenerate axes become zero.
+D3DMATRIX& MakeLookAt(D3DMATRIX& result, const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up);
+
+// Perspective projection whose field of view `fovY` spans the viewport's shorter
+// side, so that a square filling the view fits whatever the viewport's shape.
+D3DMATRIX& MakeFitPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf);
+
+}  // namespace vexturn::scene

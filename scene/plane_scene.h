@@ -1,0 +1,71 @@
+// CPlaneScene: the video quad and the camera that shows it turned, fitted and
+// lifted clear of the bottom margin.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/com_ptr.h"
+#include "platform/platform.h"
+
+namespace vexturn::scene {
+
+// One vertex of the quad, in the vertex buffer's layout (FVF 0x142).
+struct SceneVertex {
+  float x;
+  float y;
+  float z;
+  std::uint32_t diffuse;
+  float u;
+  float v;
+};
+static_assert(sizeof(SceneVertex) == 24, "the vertex buffer's stride is 24 bytes");
+
+inline constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+inline constexpr UINT kSceneVertexCount = 4;
+inline constexpr UINT kSceneVertexBytes = sizeof(SceneVertex) * kSceneVertexCount;
+
+class CPlaneScene {
+ public:
+  CPlaneScene() noexcept;
+  virtual ~CPlaneScene();
+  CPlaneScene(const CPlaneScene&) = delete;
+  CPlaneScene& operator=(const CPlaneScene&) = delete;
+
+  // Sets the fixed device state, uploads the quad into a new vertex buffer and
+  // builds the camera for `rotation`.
+  HRESULT Prepare(IDirect3DDevice9* device, HWND window, std::int32_t rotation, std::int32_t bottomMargin) noexcept;
+
+  // Draws one frame of `texture` into render target 0; does not present.
+  HRESULT Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept;
+
+  // Moves the quad's bottom edge for the margin and uploads the vertices.
+  void ApplyBottomMargin(std::int32_t clientHeight) noexcept;
+
+  // Texture coordinates of the used part of a larger texture: vertex 0 (0, 0),
+  // 1 (0, v), 2 (u, 0), 3 (u, v).
+  void SetTextureExtent(float u, float v) noexcept;
+
+  void SetBottomMargin(std::int32_t bottomMargin) noexcept { bottomMargin_ = bottomMargin; }
+  std::int32_t BottomMargin() const noexcept { return bottomMargin_; }
+  const SceneVertex* Vertices() const noexcept { return vertices_; }
+  bool HasVertexBuffer() const noexcept { return static_cast<bool>(vertexBuffer_); }
+  float VideoAspect() const noexcept { return videoAspect_; }
+  float BackBufferAspect() const noexcept { return backBufferAspect_; }
+
+ private:
+  HRESULT SetFixedStates(IDirect3DDevice9* device) noexcept;
+  HRESULT SetCamera(IDirect3DDevice9* device) noexcept;
+  HRESULT SetProjection(IDirect3DDevice9* device, float aspect) noexcept;
+  HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
+  void UploadVertices() noexcept;
+
+  SceneVertex vertices_[kSceneVertexCount];
+  platform::ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;
+  float videoAspect_ = 1.0f;
+  float backBufferAspect_ = 1.0f;
+  std::int32_t rotation_ = 0;
+  std::int32_t bottomMargin_ = 0;
+  HWND window_ = nullptr;
+};
+
+}  // namespace vexturn::scene

@@ -1,0 +1,202 @@
+// Preparing a device for the quad and drawing one frame.
+#include <cstring>
+
+#include "scene/matrices.h"
+#include "scene/plane_scene.h"
+
+namespace vexturn::scene {
+namespace {
+
+constexpr float kFieldOfViewY = 0.7853982f;  // pi/4
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 100.0f;
+constexpr float kEyeDistance = -2.42f;
+constexpr D3DCOLOR kClearColour = 0xFFFFFFFFu;
+
+struct RenderStateValue {
+  D3DRENDERSTATETYPE state;
+  DWORD value;
+};
+
+// No culling, no lighting, alpha blending with an alpha test.
+constexpr RenderStateValue kRenderStates[] = {
+    {D3DRS_CULLMODE, D3DCULL_NONE},
+    {D3DRS_LIGHTING, FALSE},
+    {D3DRS_ALPHABLENDENABLE, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+    {D3DRS_ALPHATESTENABLE, TRUE},
+    {D3DRS_ALPHAREF, 0x10},
+    {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+};
+
+struct SamplerStateValue {
+  D3DSAMPLERSTATETYPE state;
+  DWORD value;
+};
+
+// Clamped linear sampling, so the picture's edges do not wrap.
+constexpr SamplerStateValue kSamplerStates[] = {
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},  {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+    {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},    {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+    {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+};
+
+struct TextureStageValue {
+  D3DTEXTURESTAGESTATETYPE state;
+  DWORD value;
+};
+
+constexpr TextureStageValue kTextureStages[] = {
+    {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+};
+
+bool IsQuarterTurn(std::int32_t rotation) { return rotation == 90 || rotation == 270; }
+
+// The camera's up vector gives the picture's rotation on screen.
+D3DVECTOR UpVectorFor(std::int32_t rotation) {
+  switch (rotation) {
+    case 90:
+      return {-1.0f, 0.0f, 0.0f};
+    case 270:
+      return {1.0f, 0.0f, 0.0f};
+    case 180:
+      return {0.0f, -1.0f, 0.0f};
+    default:
+      return {0.0f, 1.0f, 0.0f};
+  }
+}
+
+}  // namespace
+
+HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t rotation,
+                             std::int32_t bottomMargin) noexcept {
+  if (device == nullptr) return E_POINTER;
+  window_ = window;
+  rotation_ = rotation;
+  bottomMargin_ = bottomMargin;
+
+  if (const HRESULT hr = SetFixedStates(device); FAILED(hr)) return hr;
+
+  vertexBuffer_.Reset();
+  platform::ComPtr<IDirect3DSurface9> backBuffer;
+  if (const HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf());
+      FAILED(hr)) {
+    return hr;
+  }
+  D3DSURFACE_DESC description{};
+  backBuffer->GetDesc(&description);  // A failed read leaves the zeros: aspect 1.
+
+  if (const HRESULT hr = device->CreateVertexBuffer(kSceneVertexBytes, D3DUSAGE_WRITEONLY, kSceneFvf, D3DPOOL_MANAGED,
+                                                    vertexBuffer_.ReleaseAndGetAddressOf(), nullptr);
+      FAILED(hr)) {
+    return hr;
+  }
+  void* data = nullptr;
+  if (const HRESULT hr = vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0); FAILED(hr)) return hr;
+  std::memcpy(data, vertices_, kSceneVertexBytes);
+  if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
+
+  videoAspect_ = 1.0f;
+  backBufferAspect_ =
+      description.Height == 0 ? 1.0f : static_cast<float>(description.Width) / static_cast<float>(description.Height);
+
+  if (const HRESULT hr = SetProjection(device, backBufferAspect_); FAILED(hr)) return hr;
+  return SetCamera(device);
+}
+
+HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
+  for (const RenderStateValue& entry : kRenderStates) {
+    if (const HRESULT hr = device->SetRenderState(entry.state, entry.value); FAILED(hr)) return hr;
+  }
+  for (const SamplerStateValue& entry : kSamplerStates) {
+    if (const HRESULT hr = device->SetSamplerState(0, entry.state, entry.value); FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CPlaneScene::SetProjection(IDirect3DDevice9* device, float aspect) noexcept {
+  D3DMATRIX projection;
+  MakeFitPerspective(projection, kFieldOfViewY, aspect, kNearPlane, kFarPlane);
+  return device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+HRESULT CPlaneScene::SetCamera(IDirect3DDevice9* device) noexcept {
+  const D3DVECTOR eye{0.0f, 0.0f, kEyeDistance};
+  const D3DVECTOR target{0.0f, 0.0f, 0.0f};
+  D3DMATRIX view;
+  MakeLookAt(view, eye, target, UpVectorFor(rotation_));
+  return device->SetTransform(D3DTS_VIEW, &view);
+}
+
+HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept {
+  if (device == nullptr || texture == nullptr) return E_POINTER;
+  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+
+  // A zero cx would give an infinite or zero factor and collapse the picture to a
+  // line, so such a ratio keeps the projection, as a zero cy does.
+  if (aspectRatio.cy >= 1 && aspectRatio.cx != 0) {
+    const float cx = static_cast<float>(aspectRatio.cx);
+    const float cy = static_cast<float>(aspectRatio.cy);
+    const float factor = IsQuarterTurn(rotation_) ? cx / cy : cy / cx;
+    if (!(factor == videoAspect_)) {
+      videoAspect_ = factor;
+      if (const HRESULT hr = SetProjection(device, factor * backBufferAspect_); FAILED(hr)) return hr;
+    }
+  }
+
+  RECT client{};
+  if (GetClientRect(window_, &client) != FALSE) ApplyBottomMargin(client.bottom - client.top);
+
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+  return DrawQuad(device, texture);
+}
+
+HRESULT CPlaneScene::DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept {
+  if (const HRESULT hr = device->BeginScene(); FAILED(hr)) return hr;
+
+  // Once inside the scene, always unbind the texture and end the scene: a device
+  // left inside a scene fails every later BeginScene and the video freezes.
+  HRESULT first = device->SetTexture(0, texture);
+  for (const TextureStageValue& entry : kTextureStages) {
+    if (FAILED(first)) break;
+    first = device->SetTextureStageState(0, entry.state, entry.value);
+  }
+  if (SUCCEEDED(first)) first = device->SetStreamSource(0, vertexBuffer_.Get(), 0, sizeof(SceneVertex));
+  if (SUCCEEDED(first)) first = device->SetFVF(kSceneFvf);
+  if (SUCCEEDED(first)) first = device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+
+  const HRESULT unbound = device->SetTexture(0, nullptr);
+  if (SUCCEEDED(first)) first = unbound;
+  const HRESULT ended = device->EndScene();
+  return FAILED(first) ? first : ended;
+}
+
+void CPlaneScene::ApplyBottomMargin(std::int32_t clientHeight) noexcept {
+  if (clientHeight < 1) return;
+  // In 64 bits: any 32-bit margin may arrive from the host.
+  std::int64_t kept = static_cast<std::int64_t>(clientHeight) - bottomMargin_;
+  if (kept <= 0) kept = 1;
+  const float fraction = static_cast<float>(2 * kept) / static_cast<float>(clientHeight);
+  if (rotation_ == 270) {
+    vertices_[0].x = 1.0f - fraction;
+    vertices_[1].x = 1.0f - fraction;
+  } else if (rotation_ == 90) {
+    vertices_[2].x = fraction - 1.0f;
+    vertices_[3].x = fraction - 1.0f;
+  }
+  UploadVertices();
+}
+
+void CPlaneScene::UploadVertices() noexcept {
+  if (!vertexBuffer_) return;
+  void* data = nullptr;
+  if (FAILED(vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0))) return;
+  std::memcpy(data, vertices_, kSceneVertexBytes);
+  vertexBuffer_->Unlock();
+}
+
+}  // namespace vexturn::scene
