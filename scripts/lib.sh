@@ -1,0 +1,58 @@
+# Shared helpers for the project's commands. Sourced, not run.
+set -euo pipefail
+
+VEXTURN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VEXTURN_BUILD="${VEXTURN_BUILD:-$VEXTURN_ROOT/build}"
+VEXTURN_JOBS="${VEXTURN_JOBS:-$(nproc)}"
+export VEXTURN_ROOT VEXTURN_BUILD VEXTURN_JOBS
+
+log() { printf '== %s\n' "$*" >&2; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+_apt_updated=0
+# Installs the Debian packages that are not installed yet (name or name:arch).
+need_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  for package in "${missing[@]}"; do
+    if [[ "$package" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      as_root dpkg --add-architecture i386
+      _apt_updated=0
+    fi
+  done
+  if [ "$_apt_updated" -eq 0 ]; then
+    log "apt-get update"
+    as_root apt-get update -q >/dev/null
+    _apt_updated=1
+  fi
+  log "installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+need_native_toolchain() { need_packages cmake g++ make libgtest-dev libgmock-dev; }
+need_windows_toolchain() {
+  need_packages cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+}
+
+# Configures and builds one CMake tree: build_tree NAME [cmake args...]
+build_tree() {
+  local name="$1"
+  shift
+  cmake -S "$VEXTURN_ROOT" -B "$VEXTURN_BUILD/$name" "$@" >"$VEXTURN_BUILD/$name.configure.log" 2>&1 ||
+    { cat "$VEXTURN_BUILD/$name.configure.log"; return 1; }
+  cmake --build "$VEXTURN_BUILD/$name" -j "$VEXTURN_JOBS"
+}
+
+build_windows_dlls() {
+  need_windows_toolchain
+  mkdir -p "$VEXTURN_BUILD"
+  build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=Release
+  build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release
+}
