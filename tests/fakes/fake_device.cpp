@@ -1,0 +1,287 @@
+#include "tests/fakes/fake_device.h"
+
+namespace vexturn::fakes {
+namespace {
+
+std::string Numbers(std::initializer_list<unsigned long long> values) {
+  std::string text;
+  for (const unsigned long long value : values) {
+    if (!text.empty()) text += ",";
+    text += std::to_string(value);
+  }
+  return text;
+}
+
+// Replaces a held binding: the device keeps one reference to what is bound.
+template <class T>
+void Rebind(T*& held, T* incoming) {
+  if (incoming != nullptr) incoming->AddRef();
+  T* const old = held;
+  held = incoming;
+  if (old != nullptr) old->Release();
+}
+
+}  // namespace
+
+FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter)
+    : FakeCom("device"),
+      adapterOrdinal(adapter),
+      window_(window),
+      backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, D3DFMT_X8R8G8B8)) {
+  // The back buffer is render target 0 from the start: the device holds one
+  // reference as its own and one as the bound target.
+  boundTarget_ = backBuffer_;
+  backBuffer_->AddRef();
+}
+
+void FakeDevice::OnFinalRelease() {
+  Rebind<IDirect3DBaseTexture9>(boundTexture_, nullptr);
+  Rebind<IDirect3DVertexBuffer9>(boundStream_, nullptr);
+  Rebind<IDirect3DSurface9>(boundTarget_, nullptr);
+  backBuffer_->Release();
+}
+
+std::optional<HRESULT> FakeDevice::Enter(const char* name, std::string arguments, HRESULT natural) {
+  if (Destroyed()) FakePlatform::Current().ReportViolation(std::string(name) + " on a destroyed device");
+  return FakePlatform::Current().Enter(name, this, std::move(arguments), natural);
+}
+
+void FakeDevice::CheckOwned(const char* call, const void* resource, FakeDevice* owner, bool gone) {
+  if (resource == nullptr) return;
+  if (owner != this) {
+    FakePlatform::Current().ReportViolation(std::string(call) + " handed a resource of another device");
+  }
+  if (gone) FakePlatform::Current().ReportViolation(std::string(call) + " handed a released resource");
+}
+
+void FakeDevice::CheckSurface(const char* call, IDirect3DSurface9* surface) {
+  if (surface == nullptr) return;
+  const auto* const fake = dynamic_cast<FakeSurface*>(surface);
+  if (fake == nullptr) {
+    FakePlatform::Current().ReportViolation(std::string(call) + " handed a foreign surface");
+    return;
+  }
+  CheckOwned(call, fake, fake->Owner(), fake->Gone());
+}
+
+const D3DMATRIX* FakeDevice::LastTransform(D3DTRANSFORMSTATETYPE type) const {
+  for (auto record = transforms.rbegin(); record != transforms.rend(); ++record) {
+    if (record->type == type) return &record->matrix;
+  }
+  return nullptr;
+}
+
+int FakeDevice::TransformCount(D3DTRANSFORMSTATETYPE type) const {
+  int count = 0;
+  for (const TransformRecord& record : transforms) count += record.type == type ? 1 : 0;
+  return count;
+}
+
+HRESULT FakeDevice::TestCooperativeLevel() {
+  if (const auto failed = Enter("TestCooperativeLevel", {}, D3DERR_DEVICELOST)) return *failed;
+  const std::size_t index = cooperativeCalls_ < cooperativeLevels.size() ? cooperativeCalls_ : cooperativeLevels.size() - 1;
+  ++cooperativeCalls_;
+  return cooperativeLevels.empty() ? S_OK : cooperativeLevels[index];
+}
+
+HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* caps) {
+  if (const auto failed = Enter("GetDeviceCaps", {})) return *failed;
+  if (caps == nullptr) return D3DERR_INVALIDCALL;
+  *caps = D3DCAPS9{};
+  caps->DeviceType = D3DDEVTYPE_HAL;
+  caps->AdapterOrdinal = adapterOrdinal;
+  caps->TextureCaps = textureCaps;
+  return S_OK;
+}
+
+HRESULT FakeDevice::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
+  if (const auto failed = Enter("GetDisplayMode", Numbers({swapChain}))) return *failed;
+  if (mode == nullptr) return D3DERR_INVALIDCALL;
+  *mode = D3DDISPLAYMODE{1920, 1080, 60, displayFormat};
+  return S_OK;
+}
+
+HRESULT FakeDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
+  if (const auto failed = Enter("GetCreationParameters", {})) return *failed;
+  if (parameters == nullptr) return D3DERR_INVALIDCALL;
+  *parameters = D3DDEVICE_CREATION_PARAMETERS{adapterOrdinal, D3DDEVTYPE_HAL, window_,
+                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED};
+  return S_OK;
+}
+
+HRESULT FakeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                            const RGNDATA* dirtyRegion) {
+  const bool allNull = sourceRect == nullptr && destRect == nullptr && destWindowOverride == nullptr &&
+                       dirtyRegion == nullptr;
+  if (const auto failed = Enter("Present", allNull ? "null,null,null,null" : "arguments", D3DERR_DEVICELOST)) {
+    return *failed;
+  }
+  if (inScene) FakePlatform::Current().ReportViolation("Present inside a scene");
+  ++presents;
+  return S_OK;
+}
+
+HRESULT FakeDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                  IDirect3DSurface9** surface) {
+  if (const auto failed = Enter("GetBackBuffer", Numbers({swapChain, backBuffer, type}))) return *failed;
+  if (surface == nullptr) return D3DERR_INVALIDCALL;
+  backBuffer_->AddRef();
+  *surface = backBuffer_;
+  return S_OK;
+}
+
+HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** texture, HANDLE* sharedHandle) {
+  if (const auto failed = Enter("CreateTexture", Numbers({width, height, levels, usage, format, pool}),
+                                D3DERR_OUTOFVIDEOMEMORY)) {
+    return *failed;
+  }
+  if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  FakeTexture* const made = FakePlatform::Current().Make<FakeTexture>(this, width, height, usage, format, pool);
+  texturesCreated.push_back(made);
+  *texture = made;
+  return S_OK;
+}
+
+HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) {
+  if (const auto failed = Enter("CreateVertexBuffer", Numbers({length, usage, fvf, pool}), E_OUTOFMEMORY)) {
+    return *failed;
+  }
+  if (vertexBuffer == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  FakeVertexBuffer* const made = FakePlatform::Current().Make<FakeVertexBuffer>(this, length, usage, fvf, pool);
+  vertexBuffersCreated.push_back(made);
+  *vertexBuffer = made;
+  return S_OK;
+}
+
+HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+  if (const auto failed = Enter("StretchRect", Describe(source) + "," + Describe(dest) + "," + Numbers({filter}))) {
+    return *failed;
+  }
+  CheckSurface("StretchRect", source);
+  CheckSurface("StretchRect", dest);
+  stretches.push_back({source, dest, sourceRect != nullptr, destRect != nullptr, filter});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+  if (const auto failed = Enter("SetRenderTarget", Numbers({index}) + "," + Describe(surface))) return *failed;
+  CheckSurface("SetRenderTarget", surface);
+  renderTargetsSet.push_back(surface);
+  if (index == 0 && surface != nullptr) Rebind(boundTarget_, surface);
+  return S_OK;
+}
+
+HRESULT FakeDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
+  if (const auto failed = Enter("GetRenderTarget", Numbers({index}), D3DERR_NOTAVAILABLE)) return *failed;
+  if (surface == nullptr || index != 0 || boundTarget_ == nullptr) return D3DERR_NOTAVAILABLE;
+  boundTarget_->AddRef();
+  *surface = boundTarget_;
+  return S_OK;
+}
+
+HRESULT FakeDevice::BeginScene() {
+  if (const auto failed = Enter("BeginScene", {})) return *failed;
+  if (inScene) return D3DERR_INVALIDCALL;
+  inScene = true;
+  ++scenesBegun;
+  return S_OK;
+}
+
+HRESULT FakeDevice::EndScene() {
+  if (const auto failed = Enter("EndScene", {})) {
+    inScene = false;  // The scene is over either way; the failure is what is reported.
+    return *failed;
+  }
+  if (!inScene) return D3DERR_INVALIDCALL;
+  inScene = false;
+  ++scenesEnded;
+  return S_OK;
+}
+
+HRESULT FakeDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+  if (const auto failed = Enter("Clear", Numbers({count, rects != nullptr ? 1u : 0u, flags, color, stencil}) + "," +
+                                             std::to_string(z))) {
+    return *failed;
+  }
+  ++clears;
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+  if (const auto failed = Enter("SetTransform", Numbers({state}))) return *failed;
+  if (matrix == nullptr) return D3DERR_INVALIDCALL;
+  transforms.push_back({state, *matrix});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  if (const auto failed = Enter("SetRenderState", Numbers({state, value}))) return *failed;
+  renderStates.push_back({0, state, value});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+  if (const auto failed = Enter("SetTexture", Numbers({stage}) + "," + Describe(texture))) return *failed;
+  if (texture != nullptr) {
+    const auto* const fake = dynamic_cast<FakeTexture*>(texture);
+    if (fake == nullptr) {
+      FakePlatform::Current().ReportViolation("SetTexture handed a foreign texture");
+    } else {
+      CheckOwned("SetTexture", fake, fake->Owner(), fake->Destroyed());
+    }
+  }
+  texturesSet.push_back(texture);
+  if (stage == 0) Rebind(boundTexture_, texture);
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (const auto failed = Enter("SetTextureStageState", Numbers({stage, type, value}))) return *failed;
+  textureStageStates.push_back({stage, type, value});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+  if (const auto failed = Enter("SetSamplerState", Numbers({sampler, type, value}))) return *failed;
+  samplerStates.push_back({sampler, type, value});
+  return S_OK;
+}
+
+HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  if (const auto failed = Enter("DrawPrimitive", Numbers({type, startVertex, primitiveCount}), D3DERR_DEVICELOST)) {
+    return *failed;
+  }
+  if (!inScene) FakePlatform::Current().ReportViolation("DrawPrimitive outside a scene");
+  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetFVF(DWORD fvf) {
+  if (const auto failed = Enter("SetFVF", Numbers({fvf}))) return *failed;
+  fvf_ = fvf;
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
+  if (const auto failed = Enter("SetStreamSource", Numbers({stream, offset, stride}) + "," + Describe(data))) {
+    return *failed;
+  }
+  if (data != nullptr) {
+    const auto* const fake = dynamic_cast<FakeVertexBuffer*>(data);
+    if (fake == nullptr) {
+      FakePlatform::Current().ReportViolation("SetStreamSource handed a foreign vertex buffer");
+    } else {
+      CheckOwned("SetStreamSource", fake, fake->Owner(), fake->Destroyed());
+    }
+  }
+  if (stream == 0) {
+    Rebind(boundStream_, data);
+    boundStride_ = stride;
+  }
+  return S_OK;
+}
+
+}  // namespace vexturn::fakes

@@ -1,0 +1,136 @@
+// A fake Direct3D 9 device. It records every state, transform, upload and draw,
+// holds a reference to what is bound to it until unbound or destroyed, and
+// refuses (as a recorded violation) any resource another device made.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "tests/fakes/fake_object.h"
+#include "tests/fakes/fake_resources.h"
+
+namespace vexturn::fakes {
+
+struct StateValue {
+  DWORD stage;  // sampler or texture stage; 0 for render states
+  DWORD state;
+  DWORD value;
+  bool operator==(const StateValue&) const = default;
+};
+
+struct TransformRecord {
+  D3DTRANSFORMSTATETYPE type;
+  D3DMATRIX matrix;
+};
+
+struct DrawRecord {
+  D3DPRIMITIVETYPE type;
+  UINT startVertex;
+  UINT primitiveCount;
+  IDirect3DBaseTexture9* texture;  // bound at stage 0 when drawn
+  IDirect3DVertexBuffer9* stream;  // bound at stream 0 when drawn
+  UINT stride;
+  DWORD fvf;
+};
+
+struct StretchRecord {
+  IDirect3DSurface9* source;
+  IDirect3DSurface9* dest;
+  bool sourceRect;
+  bool destRect;
+  D3DTEXTUREFILTERTYPE filter;
+};
+
+class FakeDevice : public FakeCom<IDirect3DDevice9> {
+ public:
+  FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter);
+
+  // --- knobs --------------------------------------------------------------
+  DWORD textureCaps = 0;
+  D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
+  UINT adapterOrdinal;
+  // What TestCooperativeLevel answers, in turn; the last answer repeats.
+  std::vector<HRESULT> cooperativeLevels{S_OK};
+
+  // --- what it saw ----------------------------------------------------------
+  std::vector<StateValue> renderStates;
+  std::vector<StateValue> samplerStates;
+  std::vector<StateValue> textureStageStates;
+  std::vector<TransformRecord> transforms;
+  std::vector<std::vector<std::uint8_t>> uploads;  // vertex bytes at each Unlock
+  std::vector<DrawRecord> draws;
+  std::vector<StretchRecord> stretches;
+  std::vector<IDirect3DBaseTexture9*> texturesSet;  // stage 0, in order
+  std::vector<IDirect3DSurface9*> renderTargetsSet;
+  std::vector<FakeTexture*> texturesCreated;
+  std::vector<FakeVertexBuffer*> vertexBuffersCreated;
+  int presents = 0;
+  int clears = 0;
+  bool inScene = false;
+  int scenesBegun = 0;
+  int scenesEnded = 0;
+
+  FakeSurface* BackBuffer() const { return backBuffer_; }
+  IDirect3DBaseTexture9* BoundTexture() const { return boundTexture_; }
+  IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
+  IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
+  HWND Window() const { return window_; }
+  // The last matrix set for `type`, or null.
+  const D3DMATRIX* LastTransform(D3DTRANSFORMSTATETYPE type) const;
+  int TransformCount(D3DTRANSFORMSTATETYPE type) const;
+
+  // Called by a vertex buffer of this device when unlocked.
+  void RecordUpload(const std::vector<std::uint8_t>& bytes) { uploads.push_back(bytes); }
+
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override;
+  HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+  HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+  HRESULT STDMETHODCALLTYPE Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                                    const RGNDATA* dirtyRegion) override;
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                          IDirect3DSurface9** surface) override;
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                               IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;
+  HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+  HRESULT STDMETHODCALLTYPE BeginScene() override;
+  HRESULT STDMETHODCALLTYPE EndScene() override;
+  HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                                  DWORD stencil) override;
+  HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+  HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+  HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) override;
+  HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset,
+                                            UINT stride) override;
+
+ protected:
+  void OnFinalRelease() override;
+
+ private:
+  // Logs the call, flags calls on a destroyed device, and answers an injected failure.
+  std::optional<HRESULT> Enter(const char* name, std::string arguments, HRESULT natural = D3DERR_INVALIDCALL);
+  // Records a violation unless `resource` is null or was made by this device.
+  void CheckOwned(const char* call, const void* resource, FakeDevice* owner, bool gone);
+  void CheckSurface(const char* call, IDirect3DSurface9* surface);
+
+  HWND window_;
+  FakeSurface* backBuffer_;
+  IDirect3DSurface9* boundTarget_ = nullptr;
+  IDirect3DBaseTexture9* boundTexture_ = nullptr;
+  IDirect3DVertexBuffer9* boundStream_ = nullptr;
+  UINT boundStride_ = 0;
+  DWORD fvf_ = 0;
+  std::size_t cooperativeCalls_ = 0;
+};
+
+}  // namespace vexturn::fakes

@@ -1,0 +1,51 @@
+#include "tests/fakes/fake_direct3d.h"
+
+namespace vexturn::fakes {
+
+HMONITOR DefaultMonitor() { return reinterpret_cast<HMONITOR>(std::uintptr_t{0x5000}); }
+
+FakeDirect3D::FakeDirect3D() : FakeCom("direct3d") { monitors[D3DADAPTER_DEFAULT] = DefaultMonitor(); }
+
+HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+  if (const auto failed = FakePlatform::Current().Enter("GetAdapterDisplayMode", this, std::to_string(adapter),
+                                                         D3DERR_INVALIDCALL)) {
+    return *failed;
+  }
+  if (mode == nullptr) return D3DERR_INVALIDCALL;
+  *mode = D3DDISPLAYMODE{1920, 1080, 60, displayFormat};
+  return S_OK;
+}
+
+HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter) {
+  if (FakePlatform::Current().Enter("GetAdapterMonitor", this, std::to_string(adapter))) return nullptr;
+  const auto found = monitors.find(adapter);
+  return found != monitors.end() ? found->second : monitors[D3DADAPTER_DEFAULT];
+}
+
+HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                   D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
+  if (Destroyed()) FakePlatform::Current().ReportViolation("CreateDevice on a released Direct3D object");
+  if (const auto failed = FakePlatform::Current().Enter(
+          "CreateDevice", this, std::to_string(adapter) + "," + std::to_string(behaviorFlags), D3DERR_NOTAVAILABLE)) {
+    return *failed;
+  }
+  if (parameters == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
+  creations.push_back({adapter, deviceType, focusWindow, behaviorFlags, *parameters});
+
+  // A windowed back buffer of size 0 takes the device window's client size.
+  UINT width = parameters->BackBufferWidth;
+  UINT height = parameters->BackBufferHeight;
+  HWND const window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
+  if (const auto client = FakePlatform::Current().ClientRectOf(window); client && (width == 0 || height == 0)) {
+    if (width == 0) width = static_cast<UINT>(client->right - client->left);
+    if (height == 0) height = static_cast<UINT>(client->bottom - client->top);
+  }
+  FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, deviceAdapterOrdinal);
+  made->textureCaps = deviceTextureCaps;
+  made->displayFormat = displayFormat;
+  devices.push_back(made);
+  *device = made;
+  return S_OK;
+}
+
+}  // namespace vexturn::fakes

@@ -1,0 +1,47 @@
+// A fake IDirect3D9: the display mode, adapter monitors and device creation.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "tests/fakes/fake_device.h"
+#include "tests/fakes/fake_object.h"
+
+namespace vexturn::fakes {
+
+struct CreateDeviceRecord {
+  UINT adapter;
+  D3DDEVTYPE type;
+  HWND focusWindow;
+  DWORD behaviorFlags;
+  D3DPRESENT_PARAMETERS parameters;
+};
+
+class FakeDirect3D : public FakeCom<IDirect3D9> {
+ public:
+  FakeDirect3D();
+
+  // --- knobs --------------------------------------------------------------
+  D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
+  // The monitor of each adapter; adapters not listed answer the default one's.
+  std::map<UINT, HMONITOR> monitors;
+  // Applied to every device made, before it is handed out.
+  DWORD deviceTextureCaps = 0;
+  UINT deviceAdapterOrdinal = 0;
+
+  // --- what it saw ----------------------------------------------------------
+  std::vector<CreateDeviceRecord> creations;
+  std::vector<FakeDevice*> devices;
+
+  FakeDevice* LastDevice() const { return devices.empty() ? nullptr : devices.back(); }
+
+  HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+  HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT adapter) override;
+  HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
+};
+
+// The monitor every adapter reports unless a test says otherwise.
+HMONITOR DefaultMonitor();
+
+}  // namespace vexturn::fakes

@@ -1,0 +1,106 @@
+#include "tests/fakes/fake_renderer.h"
+
+namespace vexturn::fakes {
+
+FakeRenderer::FakeRenderer() : FakeObject("renderer") {}
+
+HRESULT FakeRenderer::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (const auto failed = FakePlatform::Current().Enter("QueryInterface", this, {}, E_NOINTERFACE)) {
+    *object = nullptr;
+    return *failed;
+  }
+  if (platform::SameGuid(riid, platform::kIidUnknown)) {
+    *object = Identity();
+  } else if (offersNotify && platform::SameGuid(riid, platform::kIidSurfaceAllocatorNotify9)) {
+    *object = Notify();
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  CountAddRef();
+  return S_OK;
+}
+
+void FakeRenderer::ReleaseHeld() {
+  IVMRSurfaceAllocator9* const allocator = allocator_;
+  allocator_ = nullptr;
+  if (allocator != nullptr) allocator->Release();
+  HoldDevice(nullptr);
+}
+
+void FakeRenderer::HoldDevice(IDirect3DDevice9* device) {
+  if (device != nullptr) device->AddRef();
+  IDirect3DDevice9* const old = device_;
+  device_ = device;
+  if (old != nullptr) old->Release();
+}
+
+HRESULT FakeRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocator9* allocator) {
+  if (const auto failed = FakePlatform::Current().Enter("AdviseSurfaceAllocator", this, std::to_string(userId))) {
+    return *failed;
+  }
+  userIds.push_back(userId);
+  if (allocator != nullptr) allocator->AddRef();
+  IVMRSurfaceAllocator9* const old = allocator_;
+  allocator_ = allocator;
+  if (old != nullptr) old->Release();
+  return S_OK;
+}
+
+HRESULT FakeRenderer::SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
+  if (const auto failed = FakePlatform::Current().Enter("SetD3DDevice", this, Describe(device))) return *failed;
+  ++setDeviceCalls;
+  devicesSeen.push_back(device);
+  monitorsSeen.push_back(monitor);
+  HoldDevice(device);
+  return S_OK;
+}
+
+HRESULT FakeRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
+  if (const auto failed = FakePlatform::Current().Enter("ChangeD3DDevice", this, Describe(device))) return *failed;
+  ++changeDeviceCalls;
+  devicesSeen.push_back(device);
+  monitorsSeen.push_back(monitor);
+  HoldDevice(device);
+  return S_OK;
+}
+
+HRESULT FakeRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
+                                            IDirect3DSurface9** surface) {
+  const std::string arguments = allocInfo == nullptr ? "null" : std::to_string(allocInfo->dwFlags);
+  if (const auto failed = FakePlatform::Current().Enter("AllocateSurfaceHelper", this, arguments)) return *failed;
+  if (allocInfo == nullptr || numBuffers == nullptr || surface == nullptr) return E_POINTER;
+  allocationRequests.push_back(*allocInfo);
+
+  auto* const device = dynamic_cast<FakeDevice*>(device_);
+  if (device == nullptr || device->Destroyed()) return E_FAIL;
+  const bool asTextures = (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0;
+  if (asTextures && formatsRefusedAsTextures.count(allocInfo->Format) != 0) return D3DERR_NOTAVAILABLE;
+
+  for (DWORD index = 0; index < *numBuffers; ++index) {
+    FakeSurface* made = nullptr;
+    if (asTextures) {
+      // The level carries the texture's creation reference: the caller owns it.
+      made = FakePlatform::Current()
+                 .Make<FakeTexture>(device, allocInfo->dwWidth, allocInfo->dwHeight, DWORD{0}, allocInfo->Format,
+                                    D3DPOOL_DEFAULT)
+                 ->Level();
+    } else {
+      made = FakePlatform::Current().Make<FakeSurface>(device, allocInfo->dwWidth, allocInfo->dwHeight,
+                                                       allocInfo->Format);
+    }
+    surfacesMade.push_back(made);
+    surface[index] = made;
+  }
+  return S_OK;
+}
+
+HRESULT FakeRenderer::NotifyEvent(LONG eventCode, LONG_PTR /*param1*/, LONG_PTR /*param2*/) {
+  if (const auto failed = FakePlatform::Current().Enter("NotifyEvent", this, std::to_string(eventCode))) {
+    return *failed;
+  }
+  return S_OK;
+}
+
+}  // namespace vexturn::fakes

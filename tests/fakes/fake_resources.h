@@ -1,0 +1,94 @@
+// Fake Direct3D resources: surfaces, textures and vertex buffers. Each records
+// the device that made it, so a device can refuse another device's resource.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/fakes/fake_object.h"
+
+namespace vexturn::fakes {
+
+class FakeDevice;
+class FakeTexture;
+
+class FakeSurface : public FakeCom<IDirect3DSurface9> {
+ public:
+  // A surface with a container is that texture's level: its count is the
+  // texture's, as a real texture's levels keep the texture alive.
+  FakeSurface(FakeDevice* owner, UINT width, UINT height, D3DFORMAT format, FakeTexture* container = nullptr);
+
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** container) override;
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override;
+
+  bool CountsOwnReferences() const override { return container_ == nullptr; }
+  FakeDevice* Owner() const { return owner_; }
+  FakeTexture* Container() const { return container_; }
+  // Destroyed for COM purposes: its own count, or its texture's, reached zero.
+  bool Gone() const;
+  UINT Width() const { return width_; }
+  UINT Height() const { return height_; }
+  D3DFORMAT Format() const { return format_; }
+
+ private:
+  FakeDevice* owner_;
+  UINT width_;
+  UINT height_;
+  D3DFORMAT format_;
+  FakeTexture* container_;
+};
+
+class FakeTexture : public FakeCom<IDirect3DTexture9> {
+ public:
+  FakeTexture(FakeDevice* owner, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+
+  FakeDevice* Owner() const { return owner_; }
+  FakeSurface* Level() const { return level_; }
+  UINT Width() const { return width_; }
+  UINT Height() const { return height_; }
+  DWORD Usage() const { return usage_; }
+  D3DFORMAT Format() const { return format_; }
+  D3DPOOL Pool() const { return pool_; }
+
+ protected:
+  void* Answer(REFIID riid) override;
+
+ private:
+  FakeDevice* owner_;
+  UINT width_;
+  UINT height_;
+  DWORD usage_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
+  FakeSurface* level_;
+};
+
+class FakeVertexBuffer : public FakeCom<IDirect3DVertexBuffer9> {
+ public:
+  FakeVertexBuffer(FakeDevice* owner, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+
+  HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE Unlock() override;
+
+  FakeDevice* Owner() const { return owner_; }
+  UINT Length() const { return static_cast<UINT>(bytes_.size()); }
+  DWORD Usage() const { return usage_; }
+  DWORD Fvf() const { return fvf_; }
+  D3DPOOL Pool() const { return pool_; }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  bool Locked() const { return locked_; }
+
+ private:
+  FakeDevice* owner_;
+  std::vector<std::uint8_t> bytes_;
+  DWORD usage_;
+  DWORD fvf_;
+  D3DPOOL pool_;
+  bool locked_ = false;
+};
+
+}  // namespace vexturn::fakes
