@@ -1,0 +1,166 @@
+#include "tests/fakes/renderer_session.h"
+
+#include "host/exports.h"
+
+namespace vexturn::fakes {
+
+VMR9AllocationInfo AllocationInfo(DWORD width, DWORD height, D3DFORMAT format, DWORD flags) {
+  VMR9AllocationInfo info{};
+  info.dwFlags = flags;
+  info.dwWidth = width;
+  info.dwHeight = height;
+  info.Format = format;
+  info.Pool = D3DPOOL_DEFAULT;
+  info.MinBuffers = 1;
+  info.szAspectRatio = SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
+  info.szNativeSize = info.szAspectRatio;
+  return info;
+}
+
+RendererSession::RendererSession(FakePlatform& platform, HWND window)
+    : window_(window), renderer_(platform.Make<FakeRenderer>()) {}
+
+RendererSession::~RendererSession() { Teardown(); }
+
+HRESULT RendererSession::Attach(std::int32_t rotation, std::int32_t bottomMargin) {
+  IVMRSurfaceAllocator9* attached = nullptr;
+  const HRESULT hr = LoadVexturn(window_, rotation, bottomMargin, renderer_->Identity(), &attached);
+  if (FAILED(hr)) return hr;
+  allocator_ = attached;
+  hostReferences_ = 1;
+  // The renderer keeps the presenter interface of the allocator it was advised.
+  if (IVMRSurfaceAllocator9* const advised = renderer_->Allocator()) {
+    advised->QueryInterface(platform::kIidImagePresenter9, reinterpret_cast<void**>(presenter_.ReleaseAndGetAddressOf()));
+  }
+  return hr;
+}
+
+HRESULT RendererSession::Resize(std::int32_t bottomMargin) {
+  // A host that has let go of the allocator has no pointer left to pass.
+  return VexturnResize(hostReferences_.load() > 0 ? allocator_ : nullptr, bottomMargin);
+}
+
+ULONG RendererSession::HostAddRef() {
+  if (allocator_ == nullptr || hostReferences_.load() <= 0) return 0;
+  ++hostReferences_;
+  return allocator_->AddRef();
+}
+
+ULONG RendererSession::HostRelease() {
+  if (allocator_ == nullptr) return 0;
+  int held = hostReferences_.load();
+  while (held > 0 && !hostReferences_.compare_exchange_weak(held, held - 1)) {
+  }
+  if (held <= 0) return 0;
+  return allocator_->Release();
+}
+
+HRESULT RendererSession::Allocate(const VMR9AllocationInfo& info, DWORD count) {
+  IVMRSurfaceAllocator9* const allocator = renderer_->Allocator();
+  if (allocator == nullptr) return E_FAIL;
+  // The renderer stops using its old surfaces before it asks for new ones.
+  DropSurfaces();
+  DeviceChanged();
+  request_ = info;
+  requestCount_ = count;
+  allocated_ = info;
+  DWORD made = count;
+  ++allocations_;
+  const HRESULT hr = allocator->InitializeDevice(kUserId, &allocated_, &made);
+  if (FAILED(hr)) {
+    reallocationPending_ = true;
+    return hr;
+  }
+  for (DWORD index = 0; index < made; ++index) {
+    platform::ComPtr<IDirect3DSurface9> surface;
+    if (const HRESULT fetched = allocator->GetSurface(kUserId, index, 0, surface.ReleaseAndGetAddressOf());
+        FAILED(fetched)) {
+      surface.Detach();  // A failed fetch hands out nothing.
+      DropSurfaces();
+      reallocationPending_ = true;
+      return fetched;
+    }
+    surfaces_.push_back(std::move(surface));
+  }
+  reallocationPending_ = false;
+  nextSurface_ = 0;
+  return hr;
+}
+
+HRESULT RendererSession::StartPresenting() {
+  if (!presenter_) return E_FAIL;
+  return presenter_->StartPresenting(kUserId);
+}
+
+HRESULT RendererSession::PresentFrame(SIZE aspectRatio) {
+  if (!presenter_) return E_FAIL;
+  if (DeviceChanged()) {
+    DropSurfaces();
+    reallocationPending_ = true;
+  }
+  if (reallocationPending_ && requestCount_ != 0) {
+    if (const HRESULT hr = Allocate(request_, requestCount_); FAILED(hr)) return hr;
+  }
+
+  VMR9PresentationInfo info{};
+  if (!surfaces_.empty()) {
+    info.lpSurf = surfaces_[nextSurface_ % surfaces_.size()].Get();
+    ++nextSurface_;
+  }
+  info.szAspectRatio = aspectRatio;
+  const HRESULT hr = presenter_->PresentImage(kUserId, &info);
+  ++framesPresented_;
+
+  // A new device makes the old surfaces useless; they are given up at once.
+  if (DeviceChanged()) {
+    DropSurfaces();
+    reallocationPending_ = true;
+  }
+  return hr;
+}
+
+HRESULT RendererSession::PresentFrames(int frames, SIZE aspectRatio) {
+  HRESULT last = S_OK;
+  for (int frame = 0; frame < frames; ++frame) {
+    last = PresentFrame(aspectRatio);
+    if (FAILED(last)) return last;
+  }
+  return last;
+}
+
+HRESULT RendererSession::StopPresenting() {
+  if (!presenter_) return E_FAIL;
+  return presenter_->StopPresenting(kUserId);
+}
+
+HRESULT RendererSession::Terminate() {
+  IVMRSurfaceAllocator9* const allocator = renderer_->Allocator();
+  if (allocator == nullptr) return E_FAIL;
+  DropSurfaces();
+  return allocator->TerminateDevice(kUserId);
+}
+
+void RendererSession::Teardown() {
+  DropSurfaces();
+  presenter_.Reset();
+  while (hostReferences_.load() > 0) HostRelease();
+  allocator_ = nullptr;
+  if (!rendererHeld_) return;
+  rendererHeld_ = false;
+  renderer_->ReleaseHeld();
+  renderer_->Release();
+}
+
+bool RendererSession::DeviceChanged() {
+  const int changes = renderer_->changeDeviceCalls;
+  if (changes == changesSeen_) return false;
+  changesSeen_ = changes;
+  return true;
+}
+
+void RendererSession::DropSurfaces() {
+  surfaces_.clear();
+  nextSurface_ = 0;
+}
+
+}  // namespace vexturn::fakes

@@ -1,0 +1,44 @@
+// Lets a test reach the allocator's private state and operations. CAllocator
+// names this struct its friend.
+#pragma once
+
+#include <cstdint>
+#include <thread>
+
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+struct AllocatorTestAccess {
+  // The object behind the pointer that LoadVexturn hands out.
+  static CAllocator& Of(IVMRSurfaceAllocator9* allocator) { return *static_cast<CAllocator*>(allocator); }
+
+  static std::int32_t& resizePending(CAllocator& a) { return a.resizePending; }
+  static std::int32_t& bottomMargin(CAllocator& a) { return a.bottomMargin; }
+  static RECT& lastClientRect(CAllocator& a) { return a.lastClientRect; }
+  static RECT& deviceClientRect(CAllocator& a) { return a.deviceClientRect; }
+  static platform::ComPtr<IDirect3DDevice9>& device(CAllocator& a) { return a.device; }
+  static platform::ComPtr<IDirect3DTexture9>& copyTexture(CAllocator& a) { return a.copyTexture; }
+  static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
+  static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
+  static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
+  static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
+
+  static HRESULT RenderFrame(CAllocator& a, const VMR9PresentationInfo* info) { return a.RenderFrame(info); }
+  static HRESULT RecreateDevice(CAllocator& a) { return a.RecreateDevice(); }
+  static bool AdapterMonitorChanged(CAllocator& a) { return a.AdapterMonitorChanged(); }
+
+  // True when no thread holds the lock. Asked from another thread, because the
+  // lock is re-entrant and would always let its holder in again.
+  static bool LockIsFree(CAllocator& a) {
+    bool free = false;
+    std::thread probe([&a, &free] {
+      free = a.lock.TryEnter();
+      if (free) a.lock.Leave();
+    });
+    probe.join();
+    return free;
+  }
+};
+
+}  // namespace vexturn::allocator
