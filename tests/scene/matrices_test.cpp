@@ -1,15 +1,15 @@
-// MakeLookAt and MakeFitPerspective against Part 3.2 (View and projection matrices).
+// MakeLookAt and MakeFitPerspective, against their definition.
 //
-// Every expected value is computed here by the Part's own formula, in the Part's
+// Every expected value is computed here by the defining formula, in its own
 // order: products rounded to float before they are added, dot products summed as
 // (x + y) + z, three divisions by the square root. tests/CMakeLists.txt builds this
 // file with -ffp-contract=off so that the compiler fuses nothing here either (the
 // first test checks it). Where no sine, cosine or square root is involved, the
 // comparison is bit-exact. Where one is, the only freedom allowed is the one the
-// Part leaves: each of those results may be any single-precision value within one
+// definition leaves: each of those results may be any single-precision value within one
 // unit in the last place, that is std::sqrt/std::cos/std::sin's own result or one of
 // its two neighbours; everything computed from the result must then follow
-// bit-exactly. The Part's tables are rounded values, so they are compared with a
+// bit-exactly. The definition's tables are rounded values, so they are compared with a
 // few units in the last place of tolerance; the formula decides every bit.
 
 #include "scene/matrices.h"
@@ -40,7 +40,7 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kSmallestNormal = FromBits(0x00800000u);
 const float kAboveSmallestNormal = FromBits(0x00800001u);
 
-// The scene's values (Part 3.3): eye (0, 0, -2.42), fovY pi/4, zn 1, zf 100.
+// The scene's values: eye (0, 0, -2.42), fovY pi/4, zn 1, zf 100.
 const float kEyeDistance = FromBits(0x401AE148u);  // 2.42f
 const float kQuarterPi = FromBits(0x3F490FDBu);    // 0.7853982f
 constexpr float kSceneNear = 1.0f;
@@ -74,7 +74,7 @@ bool SameFloat(float expected, float actual) {
   return Bits(expected) == Bits(actual);
 }
 
-// The values a single-precision sine, cosine or square root may have by the Part
+// The values a single-precision sine, cosine or square root may have by the definition
 // (within one unit in the last place of the exact result): this build's own result
 // and its two neighbours, which cover both floats around the exact value.
 struct Faithful {
@@ -83,7 +83,7 @@ struct Faithful {
 
 Faithful AllowedAround(float value) { return {{NextDown(value), value, NextUp(value)}}; }
 
-// --- The Part's arithmetic, in the Part's order ---------------------------------
+// --- The definition's arithmetic, in the definition's order ---------------------------------
 
 float Dot(const D3DVECTOR& a, const D3DVECTOR& b) {
   const float xx = a.x * b.x;
@@ -102,14 +102,14 @@ D3DVECTOR Difference(const D3DVECTOR& to, const D3DVECTOR& from) {
 
 D3DVECTOR DividedBy(const D3DVECTOR& v, float length) { return {v.x / length, v.y / length, v.z / length}; }
 
-// The Part's normalisation with this build's square root.
+// The definition's normalisation with this build's square root.
 D3DVECTOR Normalised(const D3DVECTOR& v) {
   const float squared = Dot(v, v);
   if (!(squared > kSmallestNormal)) return {0.0f, 0.0f, 0.0f};
   return DividedBy(v, std::sqrt(squared));
 }
 
-// The whole of MakeLookAt by the Part, with this build's square root: compared
+// The whole of MakeLookAt by the definition, with this build's square root: compared
 // bit-exactly only where every axis is degenerate, so no square root is taken.
 D3DMATRIX ReferenceLookAt(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up) {
   const D3DVECTOR z = Normalised(Difference(at, eye));
@@ -159,7 +159,7 @@ std::string Show(const D3DMATRIX& m) {
   for (int i = 0; i < 16; ++i) {
     if (!SameFloat(Element(expected, i), Element(actual, i))) {
       return ::testing::AssertionFailure()
-             << kElementNames[i] << " is " << Describe(Element(actual, i)) << ", the Part gives "
+             << kElementNames[i] << " is " << Describe(Element(actual, i)) << ", the definition gives "
              << Describe(Element(expected, i)) << "\nexpected:" << Show(expected) << "\nactual:" << Show(actual);
     }
   }
@@ -181,7 +181,7 @@ std::string Show(const D3DMATRIX& m) {
   return ::testing::AssertionSuccess();
 }
 
-// --- MakeLookAt by the Part, over the function's own square roots ----------------
+// --- MakeLookAt by the definition, over the function's own square roots ----------------
 
 D3DVECTOR Column(const D3DMATRIX& m, int column) {
   return {Element(m, column), Element(m, 4 + column), Element(m, 8 + column)};
@@ -195,10 +195,10 @@ bool SameVector(const D3DVECTOR& a, const D3DVECTOR& b) {
   return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
 }
 
-// `got` is v normalised by the Part's rule: (+0, +0, +0) unless the squared length
+// `got` is v normalised by the definition's rule: (+0, +0, +0) unless the squared length
 // is strictly above 2^-126, and otherwise v's three components each divided by one
 // and the same square root of the squared length.
-::testing::AssertionResult NormalisedByThePart(const char* name, const D3DVECTOR& v, const D3DVECTOR& got) {
+::testing::AssertionResult NormalisedByDefinition(const char* name, const D3DVECTOR& v, const D3DVECTOR& got) {
   const float squared = Dot(v, v);
   if (!(squared > kSmallestNormal)) {
     if (SameVector({0.0f, 0.0f, 0.0f}, got)) return ::testing::AssertionSuccess();
@@ -208,21 +208,21 @@ bool SameVector(const D3DVECTOR& a, const D3DVECTOR& b) {
   for (const float length : AllowedAround(std::sqrt(squared)).candidates) {
     if (SameVector(DividedBy(v, length), got)) return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << name << " is " << Describe(got) << ", the Part gives "
+  return ::testing::AssertionFailure() << name << " is " << Describe(got) << ", the definition gives "
                                        << Describe(DividedBy(v, std::sqrt(squared))) << " (" << Describe(v)
                                        << " divided by sqrt(" << Describe(squared) << "))";
 }
 
-// Every element of a MakeLookAt result by the Part: Z and X normalised (the only
+// Every element of a MakeLookAt result by the definition: Z and X normalised (the only
 // place a square root enters), Y, the zeros, the one and row 4 bit-exact from the
 // axes the function produced.
-::testing::AssertionResult LookAtByThePart(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up,
+::testing::AssertionResult LookAtByDefinition(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up,
                                            const D3DMATRIX& m) {
   const D3DVECTOR x = Column(m, 0);
   const D3DVECTOR y = Column(m, 1);
   const D3DVECTOR z = Column(m, 2);
-  if (auto r = NormalisedByThePart("Z (column 3)", Difference(at, eye), z); !r) return r << Show(m);
-  if (auto r = NormalisedByThePart("X (column 1)", Cross(up, z), x); !r) return r << Show(m);
+  if (auto r = NormalisedByDefinition("Z (column 3)", Difference(at, eye), z); !r) return r << Show(m);
+  if (auto r = NormalisedByDefinition("X (column 1)", Cross(up, z), x); !r) return r << Show(m);
   D3DMATRIX expected{};
   expected._11 = x.x, expected._12 = y.x, expected._13 = z.x, expected._14 = 0.0f;
   expected._21 = x.y, expected._22 = y.y, expected._23 = z.y, expected._24 = 0.0f;
@@ -242,9 +242,9 @@ D3DMATRIX CallLookAt(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR&
   return result;
 }
 
-// --- MakeFitPerspective by the Part, over the function's own sine and cosine -----
+// --- MakeFitPerspective by the definition, over the function's own sine and cosine -----
 
-// The yScale values the Part allows: cos(h) / sin(h) for each allowed cosine and sine.
+// The yScale values the definition allows: cos(h) / sin(h) for each allowed cosine and sine.
 bool IsAllowedYScale(float fovY, float yScale) {
   const float h = fovY * 0.5f;
   for (const float c : AllowedAround(std::cos(h)).candidates) {
@@ -255,13 +255,13 @@ bool IsAllowedYScale(float fovY, float yScale) {
   return false;
 }
 
-float YScaleByThePart(float fovY) {
+float YScaleByDefinition(float fovY) {
   const float h = fovY * 0.5f;
   return std::cos(h) / std::sin(h);
 }
 
-// The whole matrix by the Part for a given yScale.
-D3DMATRIX FitPerspectiveByThePart(float yScale, float aspect, float zn, float zf) {
+// The whole matrix by the definition for a given yScale.
+D3DMATRIX FitPerspectiveByDefinition(float yScale, float aspect, float zn, float zf) {
   D3DMATRIX m{};
   if (aspect >= 1.0f) {
     m._11 = yScale / aspect;
@@ -280,16 +280,16 @@ D3DMATRIX FitPerspectiveByThePart(float yScale, float aspect, float zn, float zf
 // yScale is read back from the element the fit rule leaves it in (_22 for
 // aspect >= 1, _11 otherwise, NaN included), must be an allowed cotangent, and
 // every element must then follow from it bit-exactly.
-::testing::AssertionResult FitPerspectiveByThePart(float fovY, float aspect, float zn, float zf, const D3DMATRIX& m) {
+::testing::AssertionResult FitPerspectiveByDefinition(float fovY, float aspect, float zn, float zf, const D3DMATRIX& m) {
   const bool vertical = aspect >= 1.0f;
   const float yScale = vertical ? m._22 : m._11;
   if (!IsAllowedYScale(fovY, yScale)) {
     return ::testing::AssertionFailure() << (vertical ? "_22" : "_11")
-                                         << " should be yScale = cos(h) / sin(h) = " << Describe(YScaleByThePart(fovY))
+                                         << " should be yScale = cos(h) / sin(h) = " << Describe(YScaleByDefinition(fovY))
                                          << " (to within the functions' last place), is " << Describe(yScale)
                                          << Show(m);
   }
-  return SameMatrix(FitPerspectiveByThePart(yScale, aspect, zn, zf), m);
+  return SameMatrix(FitPerspectiveByDefinition(yScale, aspect, zn, zf), m);
 }
 
 D3DMATRIX CallFitPerspective(float fovY, float aspect, float zn, float zf) {
@@ -342,23 +342,23 @@ TEST(MatricesTestArithmetic, ExpectedValuesRoundEachProductBeforeTheSum) {
 struct SceneCamera {
   const char* name;
   D3DVECTOR up;
-  float table[16];  // rows 1 to 4 of Part 3.2's table
+  float table[16];  // rows 1 to 4 of the reference table
 };
 
 void PrintTo(const SceneCamera& camera, std::ostream* out) { *out << camera.name; }
 
 class MakeLookAtSceneCamera : public ::testing::TestWithParam<SceneCamera> {};
 
-TEST_P(MakeLookAtSceneCamera, FollowsThePartAndItsTable) {
+TEST_P(MakeLookAtSceneCamera, FollowsTheDefinitionAndItsTable) {
   const D3DVECTOR eye{0.0f, 0.0f, -kEyeDistance};
   const D3DVECTOR at{0.0f, 0.0f, 0.0f};
   const D3DMATRIX m = CallLookAt(eye, at, GetParam().up);
-  EXPECT_TRUE(LookAtByThePart(eye, at, GetParam().up, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, GetParam().up, m));
   EXPECT_TRUE(MatchesTable(Rows(GetParam().table), m));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part32, MakeLookAtSceneCamera,
+    SceneValues, MakeLookAtSceneCamera,
     ::testing::Values(
         SceneCamera{"Upright", {0.0f, 1.0f, 0.0f}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}},
         SceneCamera{"QuarterTurnClockwise", {-1.0f, 0.0f, 0.0f}, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}},
@@ -371,7 +371,7 @@ TEST(MakeLookAtTest, EyeEqualToAtGivesZerosAndOneOne) {
   for (const D3DVECTOR eye : {D3DVECTOR{0.0f, 0.0f, -kEyeDistance}, D3DVECTOR{1.5f, -2.25f, 3.0f}}) {
     const D3DVECTOR up{0.0f, 1.0f, 0.0f};
     const D3DMATRIX m = CallLookAt(eye, eye, up);
-    EXPECT_TRUE(LookAtByThePart(eye, eye, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, eye, up, m));
     EXPECT_TRUE(SameMatrix(ReferenceLookAt(eye, eye, up), m));
     EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), m));
     // Z, X and Y are (+0, +0, +0); row 4 holds the negated dot products.
@@ -393,7 +393,7 @@ TEST(MakeLookAtTest, UpAlongTheLineOfSightLeavesOnlyColumnsThreeAndFour) {
   const D3DVECTOR at{0.0f, 0.0f, 0.0f};
   for (const D3DVECTOR up : {D3DVECTOR{0.0f, 0.0f, 1.0f}, D3DVECTOR{0.0f, 0.0f, -3.5f}}) {
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
     EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
     const D3DVECTOR z = Column(m, 2);
     EXPECT_EQ(Bits(m._43), Bits(-Dot(z, eye)));
@@ -407,7 +407,7 @@ TEST(MakeLookAtTest, UpAlongASlantedLineOfSightLeavesOnlyColumnsThreeAndFour) {
   const D3DVECTOR at{6.0f, 4.0f, 5.0f};
   const D3DVECTOR up{-0.5f, 0.0f, 0.0f};
   const D3DMATRIX m = CallLookAt(eye, at, up);
-  EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
   EXPECT_TRUE(MatchesTable(Rows({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0f, 1}), m));
 }
 
@@ -419,7 +419,7 @@ TEST(MakeLookAtTest, SquaredLengthOfExactlyTwoToTheMinus126IsDegenerate) {
     const D3DVECTOR eye{0.0f, 0.0f, 0.0f};
     ASSERT_EQ(Bits(Dot(at, at)), Bits(kSmallestNormal));
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
     EXPECT_TRUE(SameMatrix(ReferenceLookAt(eye, at, up), m));
     EXPECT_TRUE(SameMatrix(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.0f, -0.0f, -0.0f, 1}), m));
   }
@@ -439,7 +439,7 @@ TEST(MakeLookAtTest, ProductsAreRoundedBeforeTheThresholdTest) {
   const double exact = 0x1p-126 + 2.0 * static_cast<double>(y) * static_cast<double>(y);
   ASSERT_EQ(Bits(static_cast<float>(exact)), Bits(kAboveSmallestNormal));
   const D3DMATRIX m = CallLookAt(eye, at, up);
-  EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
   EXPECT_TRUE(SameMatrix(ReferenceLookAt(eye, at, up), m));
   EXPECT_TRUE(SameMatrix(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.0f, -0.0f, -0.0f, 1}), m));
 }
@@ -452,7 +452,7 @@ TEST(MakeLookAtTest, SquaredLengthOfTheNextFloatAboveIsNormalised) {
   for (const D3DVECTOR at : {D3DVECTOR{0x1p-63f, 0x1.8p-75f, 0.0f}, D3DVECTOR{0.0f, -0x1.8p-75f, -0x1p-63f}}) {
     ASSERT_EQ(Bits(Dot(at, at)), Bits(kAboveSmallestNormal));
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
     const D3DVECTOR z = Column(m, 2);
     EXPECT_LE(UlpDistance(std::fabs(z.x) + std::fabs(z.z), 1.0f), kTableUlps) << Describe(z);
     EXPECT_NE(z.y, 0.0f) << Describe(z);
@@ -467,14 +467,14 @@ TEST(MakeLookAtTest, ThresholdAppliesToXToo) {
   const D3DVECTOR upAtThreshold{0x1p-63f, 0.0f, 0.0f};
   ASSERT_EQ(Bits(Dot(Cross(upAtThreshold, {0, 0, 1}), Cross(upAtThreshold, {0, 0, 1}))), Bits(kSmallestNormal));
   D3DMATRIX m = CallLookAt(eye, at, upAtThreshold);
-  EXPECT_TRUE(LookAtByThePart(eye, at, upAtThreshold, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, upAtThreshold, m));
   EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1}), m));
   for (const float element : {m._11, m._21, m._31, m._12, m._22, m._32}) EXPECT_EQ(Bits(element), 0u);
 
   const D3DVECTOR upAbove{0x1p-63f, 0x1.8p-75f, 0.0f};
   ASSERT_EQ(Bits(Dot(Cross(upAbove, {0, 0, 1}), Cross(upAbove, {0, 0, 1}))), Bits(kAboveSmallestNormal));
   m = CallLookAt(eye, at, upAbove);
-  EXPECT_TRUE(LookAtByThePart(eye, at, upAbove, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, upAbove, m));
   EXPECT_LE(UlpDistance(m._21, -1.0f), kTableUlps) << Show(m);
   EXPECT_LE(UlpDistance(m._12, 1.0f), kTableUlps) << Show(m);
 }
@@ -488,14 +488,14 @@ TEST(MakeLookAtTest, NotANumberSquaredLengthIsDegenerate) {
   for (const float nan : {kNaN, -kNaN}) {
     const D3DVECTOR at{nan, 0.0f, 0.0f};
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
     EXPECT_TRUE(SameMatrix(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.0f, -0.0f, -0.0f, 1}), m));
   }
 
   // X of a NaN up: X and Y (0, 0, 0), Z as usual.
   const D3DVECTOR nanUp{0.0f, kNaN, 0.0f};
   const D3DMATRIX m = CallLookAt(eye, origin, nanUp);
-  EXPECT_TRUE(LookAtByThePart(eye, origin, nanUp, m));
+  EXPECT_TRUE(LookAtByDefinition(eye, origin, nanUp, m));
   EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
   for (const float element : {m._11, m._21, m._31, m._12, m._22, m._32}) EXPECT_EQ(Bits(element), 0u);
 }
@@ -505,7 +505,7 @@ TEST(MakeLookAtTest, UpNeedNotBeUnitOrPerpendicular) {
   const D3DVECTOR at{0.0f, 0.0f, 0.0f};
   for (const D3DVECTOR up : {D3DVECTOR{0.0f, 7.0f, 0.0f}, D3DVECTOR{0.0f, 0.25f, -3.0f}, D3DVECTOR{0.0f, 2.0f, 2.0f}}) {
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
+    EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
     EXPECT_TRUE(MatchesTable(Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
   }
 }
@@ -516,11 +516,11 @@ TEST(MakeLookAtTest, YIsNotNormalised) {
   const D3DVECTOR at{4.0f, -2.0f, 15.0f};  // at - eye = (3, -4, 12), length 13
   const D3DVECTOR up{0.3f, 1.7f, -0.45f};
   const D3DMATRIX m = CallLookAt(eye, at, up);
-  EXPECT_TRUE(LookAtByThePart(eye, at, up, m));
-  EXPECT_TRUE(NormalisedByThePart("Z", {3.0f, -4.0f, 12.0f}, Column(m, 2)));
+  EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
+  EXPECT_TRUE(NormalisedByDefinition("Z", {3.0f, -4.0f, 12.0f}, Column(m, 2)));
 }
 
-TEST(MakeLookAtTest, GeneralCamerasFollowThePartBitForBit) {
+TEST(MakeLookAtTest, GeneralCamerasFollowTheDefinitionBitForBit) {
   Inputs inputs(0x5EED1234u);
   int failures = 0;
   for (int i = 0; i < 4096 && failures < 5; ++i) {
@@ -528,7 +528,7 @@ TEST(MakeLookAtTest, GeneralCamerasFollowThePartBitForBit) {
     const D3DVECTOR at = inputs.Point();
     const D3DVECTOR up = inputs.Point();
     const D3DMATRIX m = CallLookAt(eye, at, up);
-    const ::testing::AssertionResult result = LookAtByThePart(eye, at, up, m);
+    const ::testing::AssertionResult result = LookAtByDefinition(eye, at, up, m);
     if (!result) {
       ++failures;
       ADD_FAILURE() << "eye " << Describe(eye) << ", at " << Describe(at) << ", up " << Describe(up) << ": "
@@ -542,7 +542,7 @@ TEST(MakeLookAtTest, GeneralCamerasFollowThePartBitForBit) {
 struct SceneProjection {
   const char* name;
   float aspect;
-  double table11;  // Part 3.2's table, as multiples of cot(pi/8)
+  double table11;  // the reference table, as multiples of cot(pi/8)
   double table22;
 };
 
@@ -550,10 +550,10 @@ void PrintTo(const SceneProjection& projection, std::ostream* out) { *out << pro
 
 class MakeFitPerspectiveScene : public ::testing::TestWithParam<SceneProjection> {};
 
-TEST_P(MakeFitPerspectiveScene, FollowsThePartAndItsTable) {
+TEST_P(MakeFitPerspectiveScene, FollowsTheDefinitionAndItsTable) {
   const float aspect = GetParam().aspect;
   const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-  EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+  EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
 
   // The table: cot(pi/8) (of the float pi/4), Q = 100/99, -Q, 1.
   const double cot = 1.0 / std::tan(static_cast<double>(kQuarterPi * 0.5f));
@@ -569,7 +569,7 @@ TEST_P(MakeFitPerspectiveScene, FollowsThePartAndItsTable) {
   EXPECT_NEAR(cot, 2.41421, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part32, MakeFitPerspectiveScene,
+INSTANTIATE_TEST_SUITE_P(SceneValues, MakeFitPerspectiveScene,
                          ::testing::Values(SceneProjection{"Square", 1.0f, 1.0, 1.0},
                                            SceneProjection{"FourToThree", 4.0f / 3.0f, 3.0 / 4.0, 1.0},
                                            SceneProjection{"ThreeToFour", 3.0f / 4.0f, 1.0, 3.0 / 4.0},
@@ -582,7 +582,7 @@ TEST(MakeFitPerspectiveTest, WideViewportsDivideYScaleByTheAspect) {
   // _11 = yScale / aspect, not yScale times the table's rounded fraction.
   for (const float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 1.6f, 2.35f, 3.0f}) {
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
     EXPECT_EQ(Bits(m._11), Bits(m._22 / aspect)) << aspect;
   }
 }
@@ -590,7 +590,7 @@ TEST(MakeFitPerspectiveTest, WideViewportsDivideYScaleByTheAspect) {
 TEST(MakeFitPerspectiveTest, TallViewportsMultiplyYScaleByTheAspect) {
   for (const float aspect : {3.0f / 4.0f, 9.0f / 16.0f, 0.6f, NextDown(1.0f)}) {
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
     EXPECT_EQ(Bits(m._22), Bits(m._11 * aspect)) << aspect;
   }
 }
@@ -598,7 +598,7 @@ TEST(MakeFitPerspectiveTest, TallViewportsMultiplyYScaleByTheAspect) {
 TEST(MakeFitPerspectiveTest, AspectZeroGivesZeroYScaleDown) {
   for (const float aspect : {0.0f, -0.0f}) {
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
     EXPECT_EQ(m._22, 0.0f);
     EXPECT_TRUE(IsAllowedYScale(kQuarterPi, m._11)) << Describe(m._11);
   }
@@ -607,7 +607,7 @@ TEST(MakeFitPerspectiveTest, AspectZeroGivesZeroYScaleDown) {
 TEST(MakeFitPerspectiveTest, NegativeAspectGivesNegativeYScaleDown) {
   for (const float aspect : {-4.0f / 3.0f, -0.75f, -1.0f, -kInfinity}) {
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
     EXPECT_LT(m._22, 0.0f);
     EXPECT_TRUE(IsAllowedYScale(kQuarterPi, m._11)) << Describe(m._11);
   }
@@ -616,7 +616,7 @@ TEST(MakeFitPerspectiveTest, NegativeAspectGivesNegativeYScaleDown) {
 TEST(MakeFitPerspectiveTest, NotANumberAspectTakesTheTallBranch) {
   for (const float aspect : {kNaN, -kNaN}) {
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, aspect, kSceneNear, kSceneFar, m));
     EXPECT_TRUE(IsAllowedYScale(kQuarterPi, m._11)) << Describe(m._11);
     EXPECT_TRUE(std::isnan(m._22)) << Describe(m._22);
     EXPECT_EQ(Bits(m._33), Bits(100.0f / 99.0f));
@@ -625,7 +625,7 @@ TEST(MakeFitPerspectiveTest, NotANumberAspectTakesTheTallBranch) {
 
 TEST(MakeFitPerspectiveTest, InfiniteAspectTakesTheWideBranch) {
   const D3DMATRIX m = CallFitPerspective(kQuarterPi, kInfinity, kSceneNear, kSceneFar);
-  EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, kInfinity, kSceneNear, kSceneFar, m));
+  EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, kInfinity, kSceneNear, kSceneFar, m));
   EXPECT_EQ(Bits(m._11), Bits(0.0f));
 }
 
@@ -636,7 +636,7 @@ TEST(MakeFitPerspectiveTest, DepthTermsAreQuotientThenProduct) {
     const float zn = plane[0];
     const float zf = plane[1];
     const D3DMATRIX m = CallFitPerspective(kQuarterPi, 1.0f, zn, zf);
-    EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, 1.0f, zn, zf, m)) << zn << ", " << zf;
+    EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, 1.0f, zn, zf, m)) << zn << ", " << zf;
     const float q = zf / (zf - zn);
     EXPECT_EQ(Bits(m._33), Bits(q));
     EXPECT_EQ(Bits(m._43), Bits(-(q * zn)));
@@ -645,12 +645,12 @@ TEST(MakeFitPerspectiveTest, DepthTermsAreQuotientThenProduct) {
 
 TEST(MakeFitPerspectiveTest, EqualPlanesGiveAnInfiniteQ) {
   const D3DMATRIX m = CallFitPerspective(kQuarterPi, 1.0f, 1.0f, 1.0f);
-  EXPECT_TRUE(FitPerspectiveByThePart(kQuarterPi, 1.0f, 1.0f, 1.0f, m));
+  EXPECT_TRUE(FitPerspectiveByDefinition(kQuarterPi, 1.0f, 1.0f, 1.0f, m));
   EXPECT_EQ(m._33, kInfinity);
   EXPECT_EQ(m._43, -kInfinity);
 }
 
-TEST(MakeFitPerspectiveTest, GeneralProjectionsFollowThePartBitForBit) {
+TEST(MakeFitPerspectiveTest, GeneralProjectionsFollowTheDefinitionBitForBit) {
   Inputs inputs(0xC0FFEE11u);
   int failures = 0;
   for (int i = 0; i < 4096 && failures < 5; ++i) {
@@ -659,7 +659,7 @@ TEST(MakeFitPerspectiveTest, GeneralProjectionsFollowThePartBitForBit) {
     const float zn = inputs.Between(0.01f, 10.0f);
     const float zf = zn + inputs.Between(0.5f, 5000.0f);
     const D3DMATRIX m = CallFitPerspective(fovY, aspect, zn, zf);
-    const ::testing::AssertionResult result = FitPerspectiveByThePart(fovY, aspect, zn, zf, m);
+    const ::testing::AssertionResult result = FitPerspectiveByDefinition(fovY, aspect, zn, zf, m);
     if (!result) {
       ++failures;
       ADD_FAILURE() << "fovY " << Describe(fovY) << ", aspect " << Describe(aspect) << ", zn " << Describe(zn)
