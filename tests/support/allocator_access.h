@@ -13,17 +13,27 @@ struct AllocatorTestAccess {
   // The object behind the pointer that LoadVexturn hands out.
   static CAllocator& Of(IVMRSurfaceAllocator9* allocator) { return *static_cast<CAllocator*>(allocator); }
 
+  // The presenter interface, which outside code reaches only through QueryInterface.
+  static IVMRImagePresenter9* presenter(CAllocator& a) { return &a; }
+  static HWND window(CAllocator& a) { return a.window; }
+  static std::int32_t rotation(CAllocator& a) { return a.rotation; }
   static std::int32_t& resizePending(CAllocator& a) { return a.resizePending; }
   static std::int32_t& bottomMargin(CAllocator& a) { return a.bottomMargin; }
   static RECT& lastClientRect(CAllocator& a) { return a.lastClientRect; }
   static RECT& deviceClientRect(CAllocator& a) { return a.deviceClientRect; }
+  static platform::ComPtr<IDirect3D9>& direct3d(CAllocator& a) { return a.direct3d; }
   static platform::ComPtr<IDirect3DDevice9>& device(CAllocator& a) { return a.device; }
+  static platform::ComPtr<IVMRSurfaceAllocatorNotify9>& notify(CAllocator& a) { return a.notify; }
+  static platform::ComPtr<IDirect3DSurface9>& renderTarget(CAllocator& a) { return a.renderTarget; }
   static platform::ComPtr<IDirect3DTexture9>& copyTexture(CAllocator& a) { return a.copyTexture; }
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
+  // The caller holds the lock, as every caller of OpenDevice does.
+  static HRESULT OpenDevice(CAllocator& a) { return a.OpenDevice(); }
+  static void ReleaseSurfaces(CAllocator& a) { a.ReleaseSurfaces(); }
   static HRESULT RenderFrame(CAllocator& a, const VMR9PresentationInfo* info) { return a.RenderFrame(info); }
   static HRESULT RecreateDevice(CAllocator& a) { return a.RecreateDevice(); }
   static bool AdapterMonitorChanged(CAllocator& a) { return a.AdapterMonitorChanged(); }
