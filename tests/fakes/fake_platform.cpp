@@ -53,17 +53,18 @@ void FakePlatform::ClearFailures() {
 std::optional<HRESULT> FakePlatform::Enter(const std::string& name, const void* target, std::string arguments,
                                            HRESULT natural) {
   const std::lock_guard hold(mutex_);
-  calls_.push_back({name, target, std::move(arguments)});
+  if (keepCallLog_) calls_.push_back({name, target, std::move(arguments)});
   const int nth = ++callsByName_[name];
   ++failableCalls_;
   if (failGlobalCall_ != 0 && failableCalls_ == failGlobalCall_) {
     globalFailureHit_ = name;
-    calls_.back().arguments += " -> injected";
+    globalFailureCode_ = natural;
+    if (keepCallLog_) calls_.back().arguments += " -> injected";
     return natural;
   }
   for (const FailureRule& rule : rules_) {
     if (rule.name == name && nth >= rule.firstCall && nth <= rule.lastCall) {
-      calls_.back().arguments += " -> failed";
+      if (keepCallLog_) calls_.back().arguments += " -> failed";
       return rule.code;
     }
   }
@@ -72,7 +73,7 @@ std::optional<HRESULT> FakePlatform::Enter(const std::string& name, const void* 
 
 void FakePlatform::Note(const std::string& name, const void* target, std::string arguments) {
   const std::lock_guard hold(mutex_);
-  calls_.push_back({name, target, std::move(arguments)});
+  if (keepCallLog_) calls_.push_back({name, target, std::move(arguments)});
 }
 
 std::vector<CallRecord> FakePlatform::Calls() const {
@@ -101,6 +102,16 @@ int FakePlatform::CountCalls(const std::string& name) const {
 void FakePlatform::ClearLog() {
   const std::lock_guard hold(mutex_);
   calls_.clear();
+}
+
+std::size_t FakePlatform::CallLogSize() const {
+  const std::lock_guard hold(mutex_);
+  return calls_.size();
+}
+
+void FakePlatform::KeepCallLog(bool keep) {
+  const std::lock_guard hold(mutex_);
+  keepCallLog_ = keep;
 }
 
 void FakePlatform::Adopt(std::unique_ptr<FakeObject> object) {

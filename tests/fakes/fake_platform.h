@@ -53,9 +53,14 @@ class FakePlatform {
   // own natural failure; 0 turns it off.
   void FailGlobalCall(int k) { failGlobalCall_ = k; }
   void ClearFailures();
-  int FailableCallCount() const { return failableCalls_; }
+  int FailableCallCount() const {
+    const std::lock_guard hold(mutex_);
+    return failableCalls_;
+  }
   // The name of the call that the global failure hit, if any.
   const std::string& GlobalFailureHit() const { return globalFailureHit_; }
+  // The code the global failure answered there (that call's natural failure).
+  HRESULT GlobalFailureCode() const { return globalFailureCode_; }
 
   // Logs a call that can fail and answers the failure to report, if any.
   // `natural` is what the real platform would answer there.
@@ -72,6 +77,10 @@ class FakePlatform {
   std::vector<std::string> CallNamesOn(const void* target) const;
   int CountCalls(const std::string& name) const;
   void ClearLog();
+  std::size_t CallLogSize() const;
+  // Off: calls are still counted and can still fail, but are not recorded, so
+  // that long stress runs do not grow the log without end. On by default.
+  void KeepCallLog(bool keep);
 
   // --- objects ------------------------------------------------------------
   template <class T, class... Args>
@@ -116,6 +125,8 @@ class FakePlatform {
   int failableCalls_ = 0;
   int failGlobalCall_ = 0;
   std::string globalFailureHit_;
+  HRESULT globalFailureCode_ = S_OK;
+  bool keepCallLog_ = true;
   std::vector<std::unique_ptr<FakeObject>> objects_;
   std::vector<std::string> violations_;
   std::map<HWND, RECT> windows_;

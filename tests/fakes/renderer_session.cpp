@@ -17,6 +17,16 @@ VMR9AllocationInfo AllocationInfo(DWORD width, DWORD height, D3DFORMAT format, D
   return info;
 }
 
+template <class Call>
+HRESULT RendererSession::Observed(const char* name, Call&& call) {
+  if (!onCall) return call();
+  FakePlatform& platform = FakePlatform::Current();
+  const int before = platform.FailableCallCount();
+  const HRESULT hr = call();
+  onCall(SessionCall{name, before, platform.FailableCallCount(), hr});
+  return hr;
+}
+
 RendererSession::RendererSession(FakePlatform& platform, HWND window)
     : window_(window), renderer_(platform.Make<FakeRenderer>()) {}
 
@@ -24,7 +34,9 @@ RendererSession::~RendererSession() { Teardown(); }
 
 HRESULT RendererSession::Attach(std::int32_t rotation, std::int32_t bottomMargin) {
   IVMRSurfaceAllocator9* attached = nullptr;
-  const HRESULT hr = LoadVexturn(window_, rotation, bottomMargin, renderer_->Identity(), &attached);
+  const HRESULT hr = Observed("LoadVexturn", [&] {
+    return LoadVexturn(window_, rotation, bottomMargin, renderer_->Identity(), &attached);
+  });
   if (FAILED(hr)) return hr;
   allocator_ = attached;
   hostReferences_ = 1;
@@ -37,7 +49,8 @@ HRESULT RendererSession::Attach(std::int32_t rotation, std::int32_t bottomMargin
 
 HRESULT RendererSession::Resize(std::int32_t bottomMargin) {
   // A host that has let go of the allocator has no pointer left to pass.
-  return VexturnResize(hostReferences_.load() > 0 ? allocator_ : nullptr, bottomMargin);
+  IVMRSurfaceAllocator9* const allocator = hostReferences_.load() > 0 ? allocator_ : nullptr;
+  return Observed("VexturnResize", [&] { return VexturnResize(allocator, bottomMargin); });
 }
 
 ULONG RendererSession::HostAddRef() {
@@ -66,14 +79,16 @@ HRESULT RendererSession::Allocate(const VMR9AllocationInfo& info, DWORD count) {
   allocated_ = info;
   DWORD made = count;
   ++allocations_;
-  const HRESULT hr = allocator->InitializeDevice(kUserId, &allocated_, &made);
+  const HRESULT hr =
+      Observed("InitializeDevice", [&] { return allocator->InitializeDevice(kUserId, &allocated_, &made); });
   if (FAILED(hr)) {
     reallocationPending_ = true;
     return hr;
   }
   for (DWORD index = 0; index < made; ++index) {
     platform::ComPtr<IDirect3DSurface9> surface;
-    if (const HRESULT fetched = allocator->GetSurface(kUserId, index, 0, surface.ReleaseAndGetAddressOf());
+    if (const HRESULT fetched = Observed(
+            "GetSurface", [&] { return allocator->GetSurface(kUserId, index, 0, surface.ReleaseAndGetAddressOf()); });
         FAILED(fetched)) {
       surface.Detach();  // A failed fetch hands out nothing.
       DropSurfaces();
@@ -89,7 +104,7 @@ HRESULT RendererSession::Allocate(const VMR9AllocationInfo& info, DWORD count) {
 
 HRESULT RendererSession::StartPresenting() {
   if (!presenter_) return E_FAIL;
-  return presenter_->StartPresenting(kUserId);
+  return Observed("StartPresenting", [&] { return presenter_->StartPresenting(kUserId); });
 }
 
 HRESULT RendererSession::PresentFrame(SIZE aspectRatio) {
@@ -108,7 +123,7 @@ HRESULT RendererSession::PresentFrame(SIZE aspectRatio) {
     ++nextSurface_;
   }
   info.szAspectRatio = aspectRatio;
-  const HRESULT hr = presenter_->PresentImage(kUserId, &info);
+  const HRESULT hr = Observed("PresentImage", [&] { return presenter_->PresentImage(kUserId, &info); });
   ++framesPresented_;
 
   // A new device makes the old surfaces useless; they are given up at once.
@@ -130,14 +145,14 @@ HRESULT RendererSession::PresentFrames(int frames, SIZE aspectRatio) {
 
 HRESULT RendererSession::StopPresenting() {
   if (!presenter_) return E_FAIL;
-  return presenter_->StopPresenting(kUserId);
+  return Observed("StopPresenting", [&] { return presenter_->StopPresenting(kUserId); });
 }
 
 HRESULT RendererSession::Terminate() {
   IVMRSurfaceAllocator9* const allocator = renderer_->Allocator();
   if (allocator == nullptr) return E_FAIL;
   DropSurfaces();
-  return allocator->TerminateDevice(kUserId);
+  return Observed("TerminateDevice", [&] { return allocator->TerminateDevice(kUserId); });
 }
 
 void RendererSession::Teardown() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/com_ptr.h"
@@ -16,6 +17,15 @@
 #include "tests/fakes/fake_renderer.h"
 
 namespace vexturn::fakes {
+
+// One call the session made into the allocator or an export, with the range of
+// failable platform calls it made: calls failableBefore+1 .. failableAfter.
+struct SessionCall {
+  const char* name;  // "LoadVexturn", "InitializeDevice", "PresentImage", ...
+  int failableBefore;
+  int failableAfter;
+  HRESULT result;
+};
 
 // The renderer's record for a video of this size and format; no flags unless given.
 VMR9AllocationInfo AllocationInfo(DWORD width, DWORD height, D3DFORMAT format = D3DFMT_X8R8G8B8, DWORD flags = 0);
@@ -61,6 +71,11 @@ class RendererSession {
   // and the device and drops its own creation reference. Idempotent.
   void Teardown();
 
+  // Told of every call into the allocator or the exports once it has returned, so
+  // that a failure-injection run can tell which call met the failure. Set it
+  // only where the session runs on one thread.
+  std::function<void(const SessionCall&)> onCall;
+
   // --- what it holds and saw ----------------------------------------------------
   FakeRenderer& Renderer() const { return *renderer_; }
   IVMRSurfaceAllocator9* Allocator() const { return allocator_; }
@@ -73,6 +88,9 @@ class RendererSession {
   bool ReallocationPending() const { return reallocationPending_; }
 
  private:
+  // Makes one call into the allocator or an export and tells onCall of it.
+  template <class Call>
+  HRESULT Observed(const char* name, Call&& call);
   // True once when the renderer was told of a new device since the last look.
   bool DeviceChanged();
   void DropSurfaces();
