@@ -1,0 +1,70 @@
+// The fixture of the allocator's tests: an allocator attached to a fake
+// renderer for one window, driven through the scripted renderer session.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tests/fakes/renderer_session.h"
+#include "tests/support/allocator_access.h"
+#include "tests/support/platform_test.h"
+
+namespace vexturn::allocator {
+
+inline constexpr RECT kClient{0, 0, 800, 450};
+inline constexpr SIZE kWide{16, 9};
+
+class AttachedAllocatorTest : public testing::PlatformTest {
+ protected:
+  using Access = AllocatorTestAccess;
+
+  // The session goes first: the fixture's end then sees every reference back.
+  void TearDown() override {
+    session.Teardown();
+    PlatformTest::TearDown();
+  }
+
+  void Attach(std::int32_t rotation = 0, std::int32_t bottomMargin = 0) {
+    ASSERT_EQ(session.Attach(rotation, bottomMargin), S_OK);
+  }
+  // Attaches and has `count` surfaces of `format` made and fetched.
+  void AttachAndAllocate(std::int32_t rotation = 0, D3DFORMAT format = D3DFMT_X8R8G8B8, DWORD count = 3) {
+    Attach(rotation);
+    ASSERT_EQ(session.Allocate(fakes::AllocationInfo(640, 360, format), count), S_OK);
+  }
+
+  CAllocator& Allocator() { return Access::Of(session.Allocator()); }
+  IVMRImagePresenter9& Presenter() { return *session.Presenter(); }
+  fakes::FakeRenderer& Renderer() { return session.Renderer(); }
+  fakes::FakeDirect3D& Direct3D() { return *platform.Direct3DObjects().front(); }
+  fakes::FakeDevice& Device() { return *Direct3D().LastDevice(); }
+  std::size_t DevicesMade() { return Direct3D().devices.size(); }
+
+  HWND window = platform.AddWindow(kClient);
+  fakes::RendererSession session{platform, window};
+};
+
+// The position in the call log of the Release that took `object` to zero, or -1.
+// Reference counts are logged against the fake's counting core, not its interface.
+inline int IndexOfFinalRelease(const fakes::FakePlatform& platform, const fakes::FakeObject* object) {
+  const void* const target = object;
+  const auto calls = platform.Calls();
+  for (std::size_t index = 0; index < calls.size(); ++index) {
+    if (calls[index].name == "Release" && calls[index].target == target && calls[index].arguments == "0") {
+      return static_cast<int>(index);
+    }
+  }
+  return -1;
+}
+
+// The position in the call log of the `nth` call named `name`, or -1.
+inline int IndexOfCall(const fakes::FakePlatform& platform, const std::string& name, int nth = 1) {
+  const auto calls = platform.Calls();
+  for (std::size_t index = 0; index < calls.size(); ++index) {
+    if (calls[index].name == name && --nth == 0) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+}  // namespace vexturn::allocator
