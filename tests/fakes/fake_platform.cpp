@@ -53,9 +53,9 @@ void FakePlatform::ClearFailures() {
 std::optional<HRESULT> FakePlatform::Enter(const std::string& name, const void* target, std::string arguments,
                                            HRESULT natural) {
   const std::lock_guard hold(mutex_);
-  if (keepCallLog_) calls_.push_back({name, target, std::move(arguments)});
   const int nth = ++callsByName_[name];
   ++failableCalls_;
+  if (keepCallLog_) calls_.push_back({name, target, std::move(arguments), failableCalls_});
   if (failGlobalCall_ != 0 && failableCalls_ == failGlobalCall_) {
     globalFailureHit_ = name;
     globalFailureCode_ = natural;

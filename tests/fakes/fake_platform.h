@@ -25,6 +25,7 @@ struct CallRecord {
   std::string name;         // e.g. "CreateDevice", "Release"
   const void* target;       // the fake object called, or null for free functions
   std::string arguments;    // a readable rendering of the arguments
+  int failableIndex = 0;    // its number among the run's failable calls (1-based); 0: cannot fail
 };
 
 // Makes calls fail on demand: by name, the n-th time (1-based), from the n-th

@@ -1,0 +1,406 @@
+// Failure injection over every platform call of one whole renderer session.
+//
+// The session goes through everything the library does: attach, allocation as
+// textures, GetSurface, frames on the direct path, a margin request that draws at
+// once, a resize and margin request that re-create the device, a lost device that
+// cannot and then can be reset, a monitor change, TerminateDevice, a second
+// allocation that falls back to offscreen surfaces and a copy texture, frames on
+// the copy path, and the host's and the renderer's final releases.
+//
+// It runs once to count the failable platform calls it makes (N), then N more
+// times with call k failing, k = 1..N, with the code the real platform would give
+// there. Every run must end with the lock free after every call, every fake
+// reference back to zero, no resource handed to another device, and the failure
+// showing where it belongs: passed up unchanged, answered as the failure tables
+// of the library say, or, for results the library does not examine, the call
+// going on as it would have without the failure.
+//
+// Prints `injected=N survived=N leaked=0` and exits non-zero on any other outcome.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_direct3d.h"
+#include "tests/fakes/fake_platform.h"
+#include "tests/fakes/renderer_session.h"
+#include "tests/support/allocator_access.h"
+
+namespace vexturn::reliability {
+namespace {
+
+using allocator::AllocatorTestAccess;
+using fakes::AllocationInfo;
+using fakes::FakeDevice;
+using fakes::FakePlatform;
+using fakes::RendererSession;
+using fakes::SessionCall;
+
+constexpr RECT kClient{0, 0, 640, 480};
+constexpr RECT kResizedClient{0, 0, 800, 600};
+constexpr SIZE kPicture{4, 3};
+constexpr DWORD kBuffers = 3;
+constexpr std::int32_t kRotation = 90;
+HMONITOR const kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// One call the session made into the library, as the observer saw it.
+struct Step {
+  std::string name;
+  int failableBefore;
+  int failableAfter;
+  HRESULT result;
+  // What the rules' extra checks look at, taken right after the call.
+  VMR9AllocationInfo record;
+  D3DFORMAT lastBackBufferFormat;
+  std::optional<HMONITOR> lastMonitorToRenderer;
+  bool copyTexture;
+  float backBufferAspect;
+};
+
+// How the library answers when the injected call fails inside a step.
+enum class Outcome {
+  kPassedUp,  // the step answers the injected code unchanged
+  kAnswered,  // the step answers a code of the library's own (Rule::code)
+  kGoesOn,    // the result is not examined: the step answers what it answers without the failure
+};
+
+using ExtraCheck = bool (*)(const Step& step);
+
+struct Rule {
+  const char* step;
+  const char* call;
+  int occurrence;  // the n-th call of that name within the step; 0 for any
+  Outcome outcome;
+  HRESULT code;
+  ExtraCheck extra;        // also true of the step afterwards, or null
+  const char* extraWhat;   // what the extra check means, for the report
+};
+
+bool FellBackToOffscreen(const Step& step) {
+  return (step.record.dwFlags & VMR9AllocFlag_OffscreenSurface) != 0 &&
+         (step.record.dwFlags & VMR9AllocFlag_TextureSurface) == 0;
+}
+bool NoCopyTexture(const Step& step) { return !step.copyTexture; }
+bool DesktopFormatBackBuffer(const Step& step) { return step.lastBackBufferFormat == D3DFMT_UNKNOWN; }
+bool NoMonitorToRenderer(const Step& step) {
+  return step.lastMonitorToRenderer.has_value() && *step.lastMonitorToRenderer == nullptr;
+}
+bool SquareBackBufferAspect(const Step& step) { return step.backBufferAspect == 1.0f; }
+
+// Every platform call that the session's steps make, and what its failure leads to.
+// A failure for which no rule exists is reported: the table must cover the session.
+constexpr Rule kRules[] = {
+    // Attach.
+    {"LoadVexturn", "QueryInterface", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"LoadVexturn", "IsWindow", 0, Outcome::kAnswered, E_INVALIDARG, nullptr, nullptr},
+    {"LoadVexturn", "Direct3DCreate9", 0, Outcome::kAnswered, E_FAIL, nullptr, nullptr},
+    {"LoadVexturn", "GetAdapterDisplayMode", 0, Outcome::kGoesOn, S_OK, DesktopFormatBackBuffer,
+     "the back buffer takes the desktop's format"},
+    {"LoadVexturn", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"LoadVexturn", "CreateDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"LoadVexturn", "GetRenderTarget", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"LoadVexturn", "AdviseSurfaceAllocator", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"LoadVexturn", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, NoMonitorToRenderer,
+     "the renderer is told of the device with no monitor"},
+    {"LoadVexturn", "SetD3DDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+
+    // Surface allocation and the scene's preparation.
+    {"InitializeDevice", "GetDeviceCaps", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "AllocateSurfaceHelper", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "offscreen surfaces are asked for instead of textures"},
+    {"InitializeDevice", "AllocateSurfaceHelper", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetDisplayMode", 0, Outcome::kPassedUp, S_OK, NoCopyTexture, "no copy texture"},
+    {"InitializeDevice", "CreateTexture", 0, Outcome::kPassedUp, S_OK, NoCopyTexture, "no copy texture"},
+    {"InitializeDevice", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "SetRenderState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetBackBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetDesc", 0, Outcome::kGoesOn, S_OK, SquareBackBufferAspect,
+     "an unread back buffer counts as square"},
+    {"InitializeDevice", "CreateVertexBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "Unlock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "SetTransform", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+
+    // Presentation: the pending request, the monitor test and the re-creation.
+    {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetCreationParameters", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetAdapterDisplayMode", 0, Outcome::kGoesOn, S_OK, DesktopFormatBackBuffer,
+     "the back buffer takes the desktop's format"},
+    {"PresentImage", "CreateDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetRenderTarget", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "ChangeD3DDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    // The frame itself.
+    {"PresentImage", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetContainer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "GetSurfaceLevel", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "StretchRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetTransform", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "BeginScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetTextureStageState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetStreamSource", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetFVF", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage", "EndScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    // A lost device (the natural failure of both) is answered with success; the
+    // next frame tries again, or the device is made anew once it can be reset.
+    {"PresentImage", "DrawPrimitive", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    {"PresentImage", "Present", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    {"PresentImage", "TestCooperativeLevel", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+};
+
+const Rule* FindRule(const std::string& step, const std::string& call, int occurrence) {
+  const Rule* any = nullptr;
+  for (const Rule& rule : kRules) {
+    if (step != rule.step || call != rule.call) continue;
+    if (rule.occurrence == occurrence) return &rule;
+    if (rule.occurrence == 0) any = &rule;
+  }
+  return any;
+}
+
+// One run of the whole session, with failable call `failAt` failing (0: none).
+class SessionRun {
+ public:
+  explicit SessionRun(int failAt) { platform_.FailGlobalCall(failAt); }
+
+  void Play() {
+    RendererSession session(platform_, window_);
+    session.onCall = [this, &session](const SessionCall& call) { Observe(session, call); };
+
+    session.Attach(kRotation, 48);
+    session.Allocate(AllocationInfo(640, 480), kBuffers);  // as textures
+    session.StartPresenting();
+    session.PresentFrames(2, kPicture);  // the direct path; the first frame sets the projection
+
+    session.Resize(100);  // the window is as allocated: drawn at once
+    session.PresentFrame(kPicture);
+
+    platform_.SetClientRect(window_, kResizedClient);
+    session.Resize(120);
+    session.PresentFrame(kPicture);      // a new device; the frame is dropped
+    session.PresentFrames(2, kPicture);  // allocated again, drawn on the new device
+
+    LoseDevice(session);
+    session.PresentFrame(kPicture);  // lost, cannot be reset yet: answered with success
+    session.PresentFrame(kPicture);  // lost, can be reset: a new device
+    session.PresentFrames(2, kPicture);
+
+    MoveToAnotherMonitor(session);
+    session.PresentFrame(kPicture);  // the adapter reports another monitor: a new device
+    session.PresentFrames(2, kPicture);
+    session.StopPresenting();
+    session.Terminate();
+
+    // A second allocation for a format the renderer cannot make as textures.
+    session.Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
+    session.Allocate(AllocationInfo(640, 480, D3DFMT_YUY2), kBuffers);
+    session.StartPresenting();
+    session.PresentFrames(3, kPicture);  // the copy path
+    session.StopPresenting();
+    session.Terminate();
+
+    session.onCall = nullptr;
+    if (CAllocator* const allocator = Live(session); allocator != nullptr && !AllocatorTestAccess::LockIsFree(*allocator)) {
+      problems_.push_back("the lock is held before the final releases");
+    }
+    session.Teardown();
+    for (const std::string& leak : platform_.LeakReport()) {
+      ++leaks_;
+      problems_.push_back("not released: " + leak);
+    }
+    for (const std::string& violation : platform_.Violations()) problems_.push_back("violation: " + violation);
+  }
+
+  const std::vector<Step>& Steps() const { return steps_; }
+  std::vector<std::string>& Problems() { return problems_; }
+  int Leaks() const { return leaks_; }
+  int FailableCalls() const { return platform_.FailableCallCount(); }
+  const FakePlatform& Platform() const { return platform_; }
+
+ private:
+  using CAllocator = allocator::CAllocator;
+
+  // The allocator while anyone holds it: the host, or else the renderer.
+  static CAllocator* Live(const RendererSession& session) {
+    IVMRSurfaceAllocator9* const held =
+        session.Allocator() != nullptr ? session.Allocator() : session.Renderer().Allocator();
+    return held != nullptr ? &AllocatorTestAccess::Of(held) : nullptr;
+  }
+
+  static FakeDevice* CurrentDevice(const RendererSession& session) {
+    CAllocator* const allocator = Live(session);
+    if (allocator == nullptr) return nullptr;
+    return dynamic_cast<FakeDevice*>(AllocatorTestAccess::device(*allocator).Get());
+  }
+
+  // The next Present reports a lost device that cannot be reset yet, the one
+  // after it a lost device that can.
+  void LoseDevice(const RendererSession& session) {
+    if (FakeDevice* const device = CurrentDevice(session)) {
+      device->cooperativeLevels = {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
+    }
+    platform_.FailNth("Present", 1, D3DERR_DEVICELOST);
+    platform_.FailNth("Present", 2, D3DERR_DEVICELOST);
+  }
+
+  // The device's adapter now reports a monitor other than the default adapter's.
+  void MoveToAnotherMonitor(const RendererSession& session) {
+    if (FakeDevice* const device = CurrentDevice(session)) device->adapterOrdinal = 1;
+    for (fakes::FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->monitors[1] = kOtherMonitor;
+  }
+
+  void Observe(const RendererSession& session, const SessionCall& call) {
+    Step step{call.name, call.failableBefore, call.failableAfter, call.result, session.AllocatedRecord(),
+              D3DFMT_FORCE_DWORD, std::nullopt, false, 0.0f};
+    const auto& direct3ds = platform_.Direct3DObjects();
+    if (!direct3ds.empty() && !direct3ds.back()->creations.empty()) {
+      step.lastBackBufferFormat = direct3ds.back()->creations.back().parameters.BackBufferFormat;
+    }
+    if (!session.Renderer().monitorsSeen.empty()) step.lastMonitorToRenderer = session.Renderer().monitorsSeen.back();
+    if (CAllocator* const allocator = Live(session)) {
+      step.copyTexture = static_cast<bool>(AllocatorTestAccess::copyTexture(*allocator));
+      step.backBufferAspect = AllocatorTestAccess::scene(*allocator).BackBufferAspect();
+      if (!lockHeldSeen_ && !AllocatorTestAccess::LockIsFree(*allocator)) {
+        lockHeldSeen_ = true;
+        problems_.push_back(std::string("the lock is held after ") + call.name);
+      }
+    }
+    steps_.push_back(step);
+  }
+
+  FakePlatform platform_;
+  HWND window_ = platform_.AddWindow(kClient);
+  std::vector<Step> steps_;
+  std::vector<std::string> problems_;
+  bool lockHeldSeen_ = false;
+  int leaks_ = 0;
+};
+
+// The occurrence of the injected call's name within its step: 1 for the first.
+int OccurrenceInStep(const FakePlatform& platform, const Step& step, int failAt, const std::string& name) {
+  int occurrence = 0;
+  for (const fakes::CallRecord& call : platform.Calls()) {
+    if (call.failableIndex > step.failableBefore && call.failableIndex <= failAt && call.name == name) ++occurrence;
+  }
+  return occurrence;
+}
+
+// Checks where the failure of call `failAt` showed, against the rules and the
+// reference run; answers the problems found.
+void JudgeFailure(SessionRun& run, const std::vector<Step>& reference, int failAt) {
+  std::vector<std::string>& problems = run.Problems();
+  const std::string hit = run.Platform().GlobalFailureHit();
+  if (hit.empty()) {
+    problems.push_back("the injected failure was never reached");
+    return;
+  }
+  const std::vector<Step>& steps = run.Steps();
+  std::size_t index = 0;
+  while (index < steps.size() && !(steps[index].failableBefore < failAt && failAt <= steps[index].failableAfter)) {
+    ++index;
+  }
+  if (index == steps.size()) {
+    problems.push_back("the failure of " + hit + " came outside any call into the library");
+    return;
+  }
+  const Step& step = steps[index];
+  if (index >= reference.size() || reference[index].name != step.name ||
+      reference[index].failableBefore != step.failableBefore) {
+    problems.push_back("the run went another way before the failure of " + hit);
+    return;
+  }
+  const int occurrence = OccurrenceInStep(run.Platform(), step, failAt, hit);
+  const Rule* const rule = FindRule(step.name, hit, occurrence);
+  if (rule == nullptr) {
+    problems.push_back("no rule for " + hit + " #" + std::to_string(occurrence) + " in " + step.name);
+    return;
+  }
+  HRESULT expected = S_OK;
+  switch (rule->outcome) {
+    case Outcome::kPassedUp:
+      expected = run.Platform().GlobalFailureCode();
+      break;
+    case Outcome::kAnswered:
+      expected = rule->code;
+      break;
+    case Outcome::kGoesOn:
+      expected = reference[index].result;
+      break;
+  }
+  if (step.result != expected) {
+    problems.push_back(step.name + " answered " + Hex(step.result) + " when " + hit + " #" +
+                       std::to_string(occurrence) + " failed; expected " + Hex(expected));
+  }
+  if (rule->extra != nullptr && !rule->extra(step)) {
+    problems.push_back(step.name + " after " + hit + " failed: not so that " + rule->extraWhat);
+  }
+}
+
+// The session without failures: its calls, and how many failable calls it makes.
+struct Reference {
+  std::vector<Step> steps;
+  int failableCalls = 0;
+  bool clean = false;
+};
+
+Reference PlayReference() {
+  SessionRun run(0);
+  run.Play();
+  Reference reference{run.Steps(), run.FailableCalls(), run.Problems().empty()};
+  for (const std::string& problem : run.Problems()) std::printf("reference run: %s\n", problem.c_str());
+  for (const Step& step : reference.steps) {
+    if (FAILED(step.result)) {
+      std::printf("reference run: %s answered %s\n", step.name.c_str(), Hex(step.result).c_str());
+      reference.clean = false;
+    }
+  }
+  return reference;
+}
+
+int Main() {
+  const Reference reference = PlayReference();
+  if (!reference.clean) return EXIT_FAILURE;
+  const int injected = reference.failableCalls;
+
+  int survived = 0;
+  int leaked = 0;
+  std::map<std::string, int> hitsByCall;
+  for (int failAt = 1; failAt <= injected; ++failAt) {
+    SessionRun run(failAt);
+    run.Play();
+    JudgeFailure(run, reference.steps, failAt);
+    ++hitsByCall[run.Platform().GlobalFailureHit()];
+    if (run.Leaks() > 0) ++leaked;
+    if (run.Problems().empty()) {
+      ++survived;
+      continue;
+    }
+    for (const std::string& problem : run.Problems()) std::printf("k=%d: %s\n", failAt, problem.c_str());
+  }
+
+  std::string calls;
+  for (const auto& [name, count] : hitsByCall) {
+    calls += (calls.empty() ? "" : ",") + name + ":" + std::to_string(count);
+  }
+  std::printf("injection.steps=%zu injection.calls=%s\n", reference.steps.size(), calls.c_str());
+  std::printf("injected=%d survived=%d leaked=%d\n", injected, survived, leaked);
+  return survived == injected && leaked == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+}  // namespace vexturn::reliability
+
+int main() { return vexturn::reliability::Main(); }
