@@ -1,0 +1,437 @@
+// Presentation: margin requests that draw at once or re-create the device, the
+// monitor test, lost-device recovery, and what every re-creation releases.
+#include "tests/allocator/attached_allocator.h"
+
+namespace vexturn::allocator {
+namespace {
+
+using fakes::AllocationInfo;
+using fakes::DefaultMonitor;
+using fakes::FakeDevice;
+using fakes::FakeObject;
+using fakes::FakeSurface;
+using fakes::FakeTexture;
+
+constexpr RECT kWiderClient{0, 0, 960, 450};
+const HMONITOR kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x7000});
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class PresentationTest : public AttachedAllocatorTest {
+ protected:
+  // Attached, surfaces of a four-character-code format fetched (so a copy
+  // texture exists too), presenting, one frame drawn.
+  void StartOnCopyPath(std::int32_t rotation = 0) {
+    Attach(rotation);
+    Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
+    ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
+    ASSERT_TRUE(Access::copyTexture(Allocator()));
+    ASSERT_EQ(session.StartPresenting(), S_OK);
+    ASSERT_EQ(session.PresentFrame(kWide), S_OK);
+  }
+  HRESULT PresentDirectly(VMR9PresentationInfo* info) { return Presenter().PresentImage(0, info); }
+
+  bool EntriesHeld() {
+    SurfaceList& list = Access::surfaces(Allocator());
+    for (std::size_t index = 0; index < list.Size(); ++index) {
+      if (!list[index]) return false;
+    }
+    return list.Size() != 0;
+  }
+  bool EntriesEmpty() {
+    SurfaceList& list = Access::surfaces(Allocator());
+    for (std::size_t index = 0; index < list.Size(); ++index) {
+      if (list[index]) return false;
+    }
+    return true;
+  }
+  // Draws and presents since the log was last cleared.
+  int Draws() { return platform.CountCalls("DrawPrimitive"); }
+  int Presents() { return platform.CountCalls("Present"); }
+};
+
+// --- margin requests ------------------------------------------------------------
+
+struct MarginCase {
+  const char* name;
+  RECT client;  // the window's client rectangle when the request is taken up
+  bool recreates;
+};
+
+void PrintTo(const MarginCase& c, std::ostream* out) { *out << c.name; }
+
+class MarginRequestTest : public PresentationTest, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(MarginRequestTest, DrawsAtOnceOrRecreatesTheDevice) {
+  const MarginCase& c = GetParam();
+  StartOnCopyPath(90);
+  FakeDevice& first = Device();
+  platform.SetClientRect(window, c.client);
+  ASSERT_EQ(session.Resize(40), S_OK);
+  platform.ClearLog();
+
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+
+  CAllocator& allocator = Allocator();
+  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_EQ(Access::scene(allocator).BottomMargin(), 40);
+  EXPECT_TRUE(SameRect(Access::lastClientRect(allocator), c.client));
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), c.recreates ? 1 : 0);
+  EXPECT_EQ(Renderer().changeDeviceCalls, c.recreates ? 1 : 0);
+  EXPECT_EQ(Draws(), c.recreates ? 0 : 1) << "a re-creation drops the frame";
+  EXPECT_EQ(Presents(), c.recreates ? 0 : 1);
+  if (c.recreates) {
+    ASSERT_EQ(DevicesMade(), 2u);
+    EXPECT_EQ(Renderer().devicesSeen.back(), static_cast<IDirect3DDevice9*>(&Device()));
+    EXPECT_EQ(Renderer().monitorsSeen.back(), DefaultMonitor());
+    EXPECT_EQ(Access::deviceClientRect(allocator).right, c.client.right);
+  } else {
+    EXPECT_EQ(&Device(), &first);
+  }
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+
+  // Either way the next frames are drawn, without another device.
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Presents(), 2);
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, MarginRequestTest,
+                         ::testing::Values(MarginCase{"UnchangedClientArea", kClient, false},
+                                           MarginCase{"WiderClientArea", kWiderClient, true},
+                                           MarginCase{"MovedClientArea", {10, 10, 810, 460}, true}),
+                         [](const ::testing::TestParamInfo<MarginCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PresentationTest, TwoRequestsBeforeAFrameLeaveTheLaterMarginAndOneDevice) {
+  StartOnCopyPath(270);
+  platform.SetClientRect(window, kWiderClient);
+  ASSERT_EQ(session.Resize(40), S_OK);
+  ASSERT_EQ(session.Resize(25), S_OK);
+  platform.ClearLog();
+
+  ASSERT_EQ(session.PresentFrames(3, kWide), S_OK);
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), 1);
+  EXPECT_EQ(Access::scene(Allocator()).BottomMargin(), 25);
+  EXPECT_EQ(Presents(), 2) << "the first frame is dropped, the others drawn";
+}
+
+TEST_F(PresentationTest, RequestAtTheSizeAfterARecreationDrawsAtOnce) {
+  StartOnCopyPath(90);
+  platform.SetClientRect(window, kWiderClient);
+  ASSERT_EQ(session.Resize(40), S_OK);
+  ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);  // re-created, then allocated again and drawn
+  ASSERT_EQ(DevicesMade(), 2u);
+
+  ASSERT_EQ(session.Resize(50), S_OK);
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(DevicesMade(), 2u);
+  EXPECT_EQ(Presents(), 1);
+  EXPECT_EQ(Access::scene(Allocator()).BottomMargin(), 50);
+}
+
+TEST_F(PresentationTest, NullPresentationInfoIsRefusedOnlyWhenTheFrameIsDrawn) {
+  StartOnCopyPath();
+  EXPECT_EQ(PresentDirectly(nullptr), E_POINTER) << "drawing path";
+
+  platform.SetClientRect(window, kWiderClient);
+  ASSERT_EQ(session.Resize(0), S_OK);
+  EXPECT_EQ(PresentDirectly(nullptr), S_OK) << "re-creation path: the record is not looked at";
+  EXPECT_EQ(Renderer().changeDeviceCalls, 1);
+}
+
+// --- the monitor test -------------------------------------------------------------
+
+struct MonitorCase {
+  const char* name;
+  UINT deviceAdapter;
+  HMONITOR deviceAdapterMonitor;  // null: the adapter reports the default monitor
+  bool creationParametersFail;
+  bool recreates;
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* out) { *out << c.name; }
+
+class MonitorTest : public PresentationTest, public ::testing::WithParamInterface<MonitorCase> {};
+
+TEST_P(MonitorTest, AnotherMonitorThanTheDefaultAdaptersRecreatesTheDevice) {
+  const MonitorCase& c = GetParam();
+  StartOnCopyPath();
+  Device().adapterOrdinal = c.deviceAdapter;
+  if (c.deviceAdapterMonitor != nullptr) Direct3D().monitors[c.deviceAdapter] = c.deviceAdapterMonitor;
+  if (c.creationParametersFail) platform.FailNth("GetCreationParameters", 1, D3DERR_INVALIDCALL);
+  platform.ClearLog();
+
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(Renderer().changeDeviceCalls, c.recreates ? 1 : 0);
+  EXPECT_EQ(Presents(), c.recreates ? 0 : 1);
+  if (!c.creationParametersFail) {
+    // The device's adapter first, then the default adapter.
+    std::vector<std::string> asked;
+    for (const auto& call : platform.Calls()) {
+      if (call.name == "GetAdapterMonitor") asked.push_back(call.arguments);
+    }
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::to_string(c.deviceAdapter));
+    EXPECT_EQ(asked[1], "0");
+  }
+  if (c.recreates) {
+    EXPECT_EQ(Renderer().monitorsSeen.back(), DefaultMonitor());
+    platform.ClearLog();
+    EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+    EXPECT_EQ(Presents(), 1) << "the new device is on the default adapter";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, MonitorTest,
+    ::testing::Values(MonitorCase{"DefaultAdapter", 0, nullptr, false, false},
+                      MonitorCase{"OtherAdapterSameMonitor", 1, nullptr, false, false},
+                      MonitorCase{"OtherAdapterOtherMonitor", 1, kOtherMonitor, false, true},
+                      MonitorCase{"CreationParametersFail", 1, kOtherMonitor, true, false}),
+    [](const ::testing::TestParamInfo<MonitorCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PresentationTest, WithoutNotifyTheMonitorIsNotAskedAndTheFrameIsDrawn) {
+  StartOnCopyPath();
+  Device().adapterOrdinal = 1;
+  Direct3D().monitors[1] = kOtherMonitor;
+  Access::notify(Allocator()).Reset();
+  platform.ClearLog();
+
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(platform.CountCalls("GetCreationParameters"), 0);
+  EXPECT_EQ(Presents(), 1);
+}
+
+// --- lost devices ------------------------------------------------------------------
+
+struct LostCase {
+  const char* name;
+  const char* failing;  // the call of the frame that fails
+  HRESULT failure;
+  HRESULT cooperativeLevel;
+  HRESULT expected;
+  bool testsCooperativeLevel;
+  bool recreates;
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) { *out << c.name; }
+
+class LostDeviceTest : public PresentationTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostDeviceTest, RecoversOnlyOnceTheDeviceCanBeReset) {
+  const LostCase& c = GetParam();
+  StartOnCopyPath();
+  FakeDevice& first = Device();
+  first.cooperativeLevels = {c.cooperativeLevel};
+  platform.FailNth(c.failing, 1, c.failure);
+  platform.ClearLog();
+
+  EXPECT_EQ(session.PresentFrame(kWide), c.expected);
+  EXPECT_EQ(platform.CountCalls("TestCooperativeLevel"), c.testsCooperativeLevel ? 1 : 0);
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), c.recreates ? 1 : 0);
+  EXPECT_EQ(Renderer().changeDeviceCalls, c.recreates ? 1 : 0);
+  CAllocator& allocator = Allocator();
+  if (c.recreates) {
+    EXPECT_TRUE(EntriesEmpty());
+    EXPECT_FALSE(Access::copyTexture(allocator));
+    EXPECT_NE(&Device(), &first);
+  } else {
+    EXPECT_TRUE(EntriesHeld()) << "nothing released";
+    EXPECT_TRUE(Access::copyTexture(allocator));
+    EXPECT_EQ(&Device(), &first);
+  }
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+
+  // The next frames are drawn, on the new device after the renderer allocated again.
+  platform.ClearLog();
+  ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Presents(), 2);
+  EXPECT_EQ(Draws(), 2);
+  EXPECT_EQ(session.Allocations(), c.recreates ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lost, LostDeviceTest,
+    ::testing::Values(
+        LostCase{"PresentLostNotYetResettable", "Present", D3DERR_DEVICELOST, D3DERR_DEVICELOST, S_OK, true, false},
+        LostCase{"PresentLostCooperativeLevelFine", "Present", D3DERR_DEVICELOST, S_OK, S_OK, true, false},
+        LostCase{"PresentLostResettable", "Present", D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, S_OK, true, true},
+        LostCase{"DrawLostResettable", "DrawPrimitive", D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET, S_OK, true, true},
+        LostCase{"EndSceneLostNotYetResettable", "EndScene", D3DERR_DEVICELOST, D3DERR_DEVICELOST, S_OK, true,
+                 false},
+        LostCase{"PresentAnswersNotReset", "Present", D3DERR_DEVICENOTRESET, D3DERR_DEVICENOTRESET,
+                 D3DERR_DEVICENOTRESET, false, false},
+        LostCase{"PresentFailsOtherwise", "Present", E_FAIL, D3DERR_DEVICENOTRESET, E_FAIL, false, false}),
+    [](const ::testing::TestParamInfo<LostCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PresentationTest, LostDeviceStaysLostUntilItCanBeResetThenDrawsAgain) {
+  StartOnCopyPath();
+  FakeDevice& first = Device();
+  first.cooperativeLevels = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
+  platform.FailFrom("Present", 1, D3DERR_DEVICELOST);
+
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+    EXPECT_EQ(Renderer().changeDeviceCalls, 0) << "frame " << frame;
+    EXPECT_TRUE(EntriesHeld());
+  }
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(Renderer().changeDeviceCalls, 1);
+  platform.ClearFailures();
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrames(3, kWide), S_OK);
+  EXPECT_EQ(Presents(), 3);
+  EXPECT_NE(&Device(), &first);
+}
+
+// --- every re-creation --------------------------------------------------------------
+
+enum class Trigger { kResize, kMonitor, kLostDevice };
+
+void PrintTo(Trigger trigger, std::ostream* out) {
+  *out << (trigger == Trigger::kResize ? "resize" : trigger == Trigger::kMonitor ? "monitor" : "lost device");
+}
+
+class RecreationTest : public PresentationTest, public ::testing::WithParamInterface<Trigger> {
+ protected:
+  void Arm(Trigger trigger) {
+    switch (trigger) {
+      case Trigger::kResize:
+        platform.SetClientRect(window, kWiderClient);
+        ASSERT_EQ(session.Resize(10), S_OK);
+        break;
+      case Trigger::kMonitor:
+        Device().adapterOrdinal = 1;
+        Direct3D().monitors[1] = kOtherMonitor;
+        break;
+      case Trigger::kLostDevice:
+        Device().cooperativeLevels = {D3DERR_DEVICENOTRESET};
+        platform.FailNth("Present", 1, D3DERR_DEVICELOST);
+        break;
+    }
+  }
+};
+
+TEST_P(RecreationTest, SurfacesAndCopyTextureAreReleasedBeforeTheNewDeviceIsMade) {
+  StartOnCopyPath();
+  CAllocator& allocator = Allocator();
+  std::vector<const FakeObject*> held;
+  for (const auto& surface : session.Surfaces()) held.push_back(static_cast<FakeSurface*>(surface.Get()));
+  held.push_back(static_cast<FakeTexture*>(Access::copyTexture(allocator).Get()));
+  const FakeObject* const oldDevice = &Device();
+  const std::size_t length = Access::surfaces(allocator).Size();
+  Arm(GetParam());
+  platform.ClearLog();
+
+  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
+
+  const int created = IndexOfCall(platform, "CreateDevice");
+  ASSERT_GE(created, 0);
+  const auto calls = platform.Calls();
+  const auto releasedBefore = [&](const FakeObject* object) {
+    for (int index = 0; index < created; ++index) {
+      const auto& call = calls[static_cast<std::size_t>(index)];
+      if (call.name == "Release" && call.target == object) return true;
+    }
+    return false;
+  };
+  for (const FakeObject* resource : held) EXPECT_TRUE(releasedBefore(resource)) << resource->Kind();
+  EXPECT_TRUE(releasedBefore(oldDevice)) << "the old device goes before the new one is made";
+  EXPECT_EQ(Access::surfaces(allocator).Size(), length);
+  EXPECT_TRUE(EntriesEmpty());
+  EXPECT_FALSE(Access::copyTexture(allocator));
+  EXPECT_EQ(Renderer().changeDeviceCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, RecreationTest,
+                         ::testing::Values(Trigger::kResize, Trigger::kMonitor, Trigger::kLostDevice),
+                         [](const ::testing::TestParamInfo<Trigger>& param) {
+                           return param.param == Trigger::kResize    ? std::string("Resize")
+                                  : param.param == Trigger::kMonitor ? std::string("Monitor")
+                                                                     : std::string("LostDevice");
+                         });
+
+struct FailedRecreationCase {
+  const char* name;
+  const char* failing;
+  HRESULT code;
+  bool deviceKept;
+};
+
+void PrintTo(const FailedRecreationCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedRecreationTest : public PresentationTest, public ::testing::WithParamInterface<FailedRecreationCase> {};
+
+TEST_P(FailedRecreationTest, NextFrameTriesTheRecreationAgainInsteadOfDrawing) {
+  const FailedRecreationCase& c = GetParam();
+  StartOnCopyPath();
+  platform.SetClientRect(window, kWiderClient);
+  ASSERT_EQ(session.Resize(10), S_OK);
+  platform.FailNth(c.failing, 1, c.code);
+
+  EXPECT_EQ(session.PresentFrame(kWide), c.code);
+  CAllocator& allocator = Allocator();
+  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_TRUE(EntriesEmpty());
+  EXPECT_FALSE(Access::copyTexture(allocator));
+  EXPECT_EQ(static_cast<bool>(Access::device(allocator)), c.deviceKept);
+  EXPECT_EQ(session.StartPresenting(), c.deviceKept ? S_OK : E_FAIL);
+  EXPECT_EQ(Renderer().changeDeviceCalls, 0);
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+
+  // The renderer has not been given a device it accepted: no frame is drawn
+  // until the re-creation succeeds, then the renderer allocates again.
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), 1);
+  EXPECT_EQ(Draws(), 0);
+  EXPECT_EQ(Renderer().changeDeviceCalls, 1);
+  EXPECT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Presents(), 2);
+  EXPECT_EQ(session.StartPresenting(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedRecreationTest,
+    ::testing::Values(FailedRecreationCase{"CreateDeviceFails", "CreateDevice", D3DERR_NOTAVAILABLE, false},
+                      FailedRecreationCase{"GetRenderTargetFails", "GetRenderTarget", D3DERR_NOTAVAILABLE, true},
+                      FailedRecreationCase{"RendererRefusesDevice", "ChangeD3DDevice", E_FAIL, true}),
+    [](const ::testing::TestParamInfo<FailedRecreationCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PresentationTest, RecreationWithoutNotifyReleasesNothing) {
+  StartOnCopyPath();
+  Access::notify(Allocator()).Reset();
+  platform.ClearLog();
+  EXPECT_EQ(Access::RecreateDevice(Allocator()), E_FAIL);
+  EXPECT_TRUE(platform.CallNames().empty());
+  EXPECT_TRUE(EntriesHeld());
+  EXPECT_TRUE(Access::copyTexture(Allocator()));
+}
+
+// --- StartPresenting and StopPresenting --------------------------------------------
+
+TEST_F(PresentationTest, StartAnswersWhetherThereIsADeviceAndStopAlwaysSucceeds) {
+  Attach();
+  struct Case {
+    const char* name;
+    bool device;
+    HRESULT start;
+  };
+  const Case cases[] = {{"with a device", true, S_OK}, {"without a device", false, E_FAIL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.device) Access::device(Allocator()).Reset();
+    platform.ClearLog();
+    EXPECT_EQ(Presenter().StartPresenting(0), c.start);
+    EXPECT_EQ(Presenter().StopPresenting(0), S_OK);
+    EXPECT_TRUE(platform.CallNames().empty());
+    EXPECT_TRUE(Access::LockIsFree(Allocator()));
+  }
+}
+
+}  // namespace
+}  // namespace vexturn::allocator
