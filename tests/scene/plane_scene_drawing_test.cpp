@@ -584,6 +584,19 @@ TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndKeepsTheFactor) {
   EXPECT_EQ(device->draws.size(), 1u);
 }
 
+TEST_F(PlaneSceneRender, PrepareAgainStartsFromTheBackBuffersProjection) {
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  // A new device: its projection is the back buffer's, so the same ratio sets it again.
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 4);
+  EXPECT_TRUE(
+      SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
+}
+
 struct DrawFailureCase {
   const char* name;
   const char* call;
@@ -610,6 +623,7 @@ TEST_P(PlaneSceneRenderDrawFailure, ReturnsTheCodeAndLeavesTheScene) {
     EXPECT_EQ(platform.CountCalls("SetTexture"), 2);
     EXPECT_EQ(platform.CountCalls("EndScene"), 1);
     const std::vector<std::string> calls = CallsWithoutCounting();
+    ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "EndScene");
     if (c.unbindWorked) {
       EXPECT_EQ(device->BoundTexture(), nullptr);
@@ -622,7 +636,7 @@ TEST_P(PlaneSceneRenderDrawFailure, ReturnsTheCodeAndLeavesTheScene) {
   // The next frame is drawn as usual: the device was not left inside a scene.
   platform.ClearFailures();
   EXPECT_EQ(RenderFrame(), S_OK);
-  EXPECT_EQ(device->draws.size(), c.drawn ? 2u : 1u);
+  ASSERT_EQ(device->draws.size(), c.drawn ? 2u : 1u);
   EXPECT_EQ(device->draws.back().texture, static_cast<IDirect3DBaseTexture9*>(texture));
   EXPECT_EQ(device->BoundTexture(), nullptr);
   EXPECT_FALSE(device->inScene);
