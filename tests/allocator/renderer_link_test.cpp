@@ -1,0 +1,291 @@
+// The renderer link: AdviseNotify with the renderer's notification interface
+// (held by reference assignment and told the device) and with a margin request.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "allocator/allocator.h"
+#include "tests/fakes/fake_direct3d.h"
+#include "tests/fakes/fake_renderer.h"
+#include "tests/support/allocator_access.h"
+#include "tests/support/call_log.h"
+#include "tests/support/platform_test.h"
+
+namespace vexturn::allocator {
+namespace {
+
+using fakes::FakeDirect3D;
+using fakes::FakeRenderer;
+using platform::ComPtr;
+using Access = AllocatorTestAccess;
+
+constexpr RECT kClient{0, 0, 800, 600};
+// What a construction result reads before the constructor has set it.
+constexpr HRESULT kUnset = E_NOTIMPL;
+constexpr HRESULT kRefused = E_FAIL;
+const HMONITOR kDefaultAdapterMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
+const HMONITOR kSecondAdapterMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x7000});
+
+// A second notification interface pointer of the same renderer object, as an
+// object with a tear-off interface has: it shares the renderer's IUnknown and
+// count, and forwards every call to it.
+class NotifyTearOff final : public IVMRSurfaceAllocatorNotify9 {
+ public:
+  explicit NotifyTearOff(FakeRenderer& renderer) : renderer_(renderer) {}
+  NotifyTearOff(const NotifyTearOff&) = delete;
+  NotifyTearOff& operator=(const NotifyTearOff&) = delete;
+
+  // Runs inside SetD3DDevice, while the allocator is in the call.
+  std::function<void()> duringSetDevice;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return renderer_.QueryInterface(riid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return renderer_.AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return renderer_.Release(); }
+  HRESULT STDMETHODCALLTYPE AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocator9* allocator) override {
+    return renderer_.AdviseSurfaceAllocator(userId, allocator);
+  }
+  HRESULT STDMETHODCALLTYPE SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) override {
+    if (duringSetDevice) duringSetDevice();
+    return renderer_.SetD3DDevice(device, monitor);
+  }
+  HRESULT STDMETHODCALLTYPE ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) override {
+    return renderer_.ChangeD3DDevice(device, monitor);
+  }
+  HRESULT STDMETHODCALLTYPE AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
+                                                  IDirect3DSurface9** surface) override {
+    return renderer_.AllocateSurfaceHelper(allocInfo, numBuffers, surface);
+  }
+  HRESULT STDMETHODCALLTYPE NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2) override {
+    return renderer_.NotifyEvent(eventCode, param1, param2);
+  }
+
+ private:
+  FakeRenderer& renderer_;
+};
+
+IVMRSurfaceAllocatorNotify9* MarginRequest(std::intptr_t margin) {
+  return reinterpret_cast<IVMRSurfaceAllocatorNotify9*>(margin);
+}
+
+class RendererLinkTest : public testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    // The device sits on another adapter than the default one, whose monitor is the one to hand over.
+    platform.onDirect3DCreated = [](FakeDirect3D& direct3d) {
+      direct3d.monitors[D3DADAPTER_DEFAULT] = kDefaultAdapterMonitor;
+      direct3d.monitors[1] = kSecondAdapterMonitor;
+      direct3d.deviceAdapterOrdinal = 1;
+    };
+  }
+  // The allocators of a test are gone by now; the renderers' own references go next.
+  void TearDown() override {
+    for (FakeRenderer* const renderer : renderers_) renderer->Release();
+    PlatformTest::TearDown();
+  }
+
+  FakeRenderer& MakeRenderer() { return *renderers_.emplace_back(platform.Make<FakeRenderer>()); }
+
+  ComPtr<IVMRSurfaceAllocator9> Construct(std::int32_t bottomMargin = 0) {
+    HRESULT result = kUnset;
+    ComPtr<IVMRSurfaceAllocator9> made;
+    *made.ReleaseAndGetAddressOf() = new CAllocator(window, 0, bottomMargin, result);
+    EXPECT_EQ(result, S_OK);
+    return made;
+  }
+  IDirect3DDevice9* DeviceOf(IVMRSurfaceAllocator9* allocator) {
+    return Access::device(Access::Of(allocator)).Get();
+  }
+  IVMRSurfaceAllocatorNotify9* NotifyOf(IVMRSurfaceAllocator9* allocator) {
+    return Access::notify(Access::Of(allocator)).Get();
+  }
+
+  HWND window = platform.AddWindow(kClient);
+
+ private:
+  std::vector<FakeRenderer*> renderers_;
+};
+
+// --- margin requests ------------------------------------------------------------
+
+struct MarginCase {
+  const char* name;
+  std::intptr_t value;
+};
+
+TEST_F(RendererLinkTest, SmallValuesAreMarginRequestsThatOnlyRecordTheMargin) {
+  const MarginCase margins[] = {
+      {"zero, which is also the null pointer", 0},
+      {"one", 1},
+      {"the largest margin", 9999},
+  };
+  FakeRenderer& renderer = MakeRenderer();
+  const ComPtr<IVMRSurfaceAllocator9> allocator = Construct(48);
+  CAllocator& object = Access::Of(allocator.Get());
+  ASSERT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
+  const long rendererReferences = renderer.References();
+
+  for (const MarginCase& margin : margins) {
+    SCOPED_TRACE(margin.name);
+    Access::resizePending(object) = 0;
+    Access::bottomMargin(object) = 48;
+    platform.ClearLog();
+    EXPECT_EQ(allocator->AdviseNotify(MarginRequest(margin.value)), S_OK);
+    EXPECT_EQ(Access::bottomMargin(object), margin.value);
+    EXPECT_EQ(Access::resizePending(object), 1);
+    EXPECT_TRUE(platform.Calls().empty()) << "a margin request called " << platform.Calls().front().name;
+    EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify());
+    EXPECT_EQ(renderer.References(), rendererReferences);
+    EXPECT_EQ(renderer.setDeviceCalls, 1);
+    EXPECT_TRUE(Access::LockIsFree(object));
+  }
+}
+
+TEST_F(RendererLinkTest, MarginRequestNeedsNeitherADeviceNorARenderer) {
+  platform.FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
+  HRESULT result = S_OK;
+  ComPtr<IVMRSurfaceAllocator9> allocator;
+  *allocator.ReleaseAndGetAddressOf() = new CAllocator(window, 0, 0, result);
+  ASSERT_EQ(result, D3DERR_NOTAVAILABLE);
+  CAllocator& object = Access::Of(allocator.Get());
+
+  EXPECT_EQ(allocator->AdviseNotify(MarginRequest(40)), S_OK);
+  EXPECT_EQ(allocator->AdviseNotify(MarginRequest(25)), S_OK);
+  EXPECT_EQ(Access::bottomMargin(object), 25) << "the last request wins";
+  EXPECT_EQ(Access::resizePending(object), 1);
+  EXPECT_FALSE(Access::notify(object));
+}
+
+// --- the renderer's notification interface --------------------------------------
+
+TEST_F(RendererLinkTest, NotifyIsHeldOnceAndToldTheDeviceAndTheDefaultAdaptersMonitor) {
+  FakeRenderer& renderer = MakeRenderer();
+  const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+  platform.ClearLog();
+
+  EXPECT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
+  EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify());
+  EXPECT_EQ(renderer.References(), 2) << "the test's own and exactly one of the allocator's";
+  EXPECT_EQ(renderer.devicesSeen, std::vector<IDirect3DDevice9*>{DeviceOf(allocator.Get())});
+  EXPECT_EQ(renderer.monitorsSeen, std::vector<HMONITOR>{kDefaultAdapterMonitor});
+  const int monitorQuery = testing::IndexOfCall(platform, "GetAdapterMonitor");
+  ASSERT_GE(monitorQuery, 0);
+  EXPECT_EQ(platform.Calls()[static_cast<std::size_t>(monitorQuery)].arguments, "0");
+  EXPECT_LT(monitorQuery, testing::IndexOfCall(platform, "SetD3DDevice"));
+  EXPECT_TRUE(Access::LockIsFree(Access::Of(allocator.Get())));
+}
+
+TEST_F(RendererLinkTest, SetD3DDeviceRunsUnderTheLock) {
+  FakeRenderer& renderer = MakeRenderer();
+  NotifyTearOff notify(renderer);
+  const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+  CAllocator& object = Access::Of(allocator.Get());
+  bool lockFreeDuringCall = true;
+  notify.duringSetDevice = [&] { lockFreeDuringCall = Access::LockIsFree(object); };
+
+  ASSERT_EQ(allocator->AdviseNotify(&notify), S_OK);
+  EXPECT_FALSE(lockFreeDuringCall) << "another thread could change the margin or the device meanwhile";
+  EXPECT_TRUE(Access::LockIsFree(object));
+}
+
+struct HandOverResult {
+  const char* name;
+  HRESULT answered;
+};
+
+TEST_F(RendererLinkTest, SetD3DDevicesAnswerIsReturnedWithNotifyAlreadyHeld) {
+  const HandOverResult results[] = {
+      {"refused", kRefused},
+      {"another success code", S_FALSE},
+  };
+  for (const HandOverResult& entry : results) {
+    SCOPED_TRACE(entry.name);
+    FakeRenderer& renderer = MakeRenderer();
+    const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+    platform.ClearFailures();
+    platform.FailAlways("SetD3DDevice", entry.answered);
+    EXPECT_EQ(allocator->AdviseNotify(renderer.Notify()), entry.answered);
+    EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify());
+    EXPECT_EQ(renderer.References(), 2);
+  }
+}
+
+// --- reference assignment of notify -----------------------------------------------
+
+enum class Second { kSamePointer, kTearOff };
+
+struct SameObjectCase {
+  const char* name;
+  Second second;
+};
+
+TEST_F(RendererLinkTest, SameRendererAgainKeepsTheFirstPointerAndItsCount) {
+  const SameObjectCase cases[] = {
+      {"the same pointer again", Second::kSamePointer},
+      {"another interface pointer of the same object", Second::kTearOff},
+  };
+  for (const SameObjectCase& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    FakeRenderer& renderer = MakeRenderer();
+    NotifyTearOff tearOff(renderer);
+    const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+    ASSERT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
+    const long references = renderer.References();
+
+    IVMRSurfaceAllocatorNotify9* const second = entry.second == Second::kTearOff ? &tearOff : renderer.Notify();
+    EXPECT_EQ(allocator->AdviseNotify(second), S_OK);
+    EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify()) << "the first pointer was replaced";
+    EXPECT_EQ(renderer.References(), references);
+    EXPECT_EQ(renderer.setDeviceCalls, 2) << "the renderer is told the device each time";
+  }
+}
+
+TEST_F(RendererLinkTest, DifferentRendererReplacesTheFirstWithExactlyOneReference) {
+  FakeRenderer& first = MakeRenderer();
+  FakeRenderer& second = MakeRenderer();
+  const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+  ASSERT_EQ(allocator->AdviseNotify(first.Notify()), S_OK);
+  ASSERT_EQ(first.References(), 2);
+
+  EXPECT_EQ(allocator->AdviseNotify(second.Notify()), S_OK);
+  EXPECT_EQ(NotifyOf(allocator.Get()), second.Notify());
+  EXPECT_EQ(first.References(), 1) << "the first renderer's reference was not released once";
+  EXPECT_EQ(second.References(), 2) << "the second renderer does not hold exactly one of the allocator's";
+  EXPECT_EQ(first.setDeviceCalls, 1);
+  EXPECT_EQ(second.setDeviceCalls, 1);
+  EXPECT_EQ(second.devicesSeen, std::vector<IDirect3DDevice9*>{DeviceOf(allocator.Get())});
+}
+
+struct UnreadableIdentity {
+  const char* name;
+  int failingQuery;  // which of the identity queries fails
+};
+
+TEST_F(RendererLinkTest, UnreadableIdentityCountsAsAnotherObject) {
+  const UnreadableIdentity cases[] = {
+      {"the first identity query fails", 1},
+      {"the second identity query fails", 2},
+  };
+  for (const UnreadableIdentity& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    FakeRenderer& renderer = MakeRenderer();
+    NotifyTearOff tearOff(renderer);
+    const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
+    ASSERT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
+    const long references = renderer.References();
+
+    platform.ClearFailures();
+    platform.FailNth("QueryInterface", entry.failingQuery, E_NOINTERFACE);
+    EXPECT_EQ(allocator->AdviseNotify(&tearOff), S_OK);
+    EXPECT_EQ(NotifyOf(allocator.Get()), &tearOff);
+    EXPECT_EQ(renderer.References(), references) << "one released through the old pointer, one added to the new";
+    EXPECT_EQ(renderer.setDeviceCalls, 2);
+    platform.ClearFailures();
+  }
+}
+
+}  // namespace
+}  // namespace vexturn::allocator

@@ -1,0 +1,214 @@
+// The exports: LoadVexturn attaching an allocator to a renderer, with every
+// failure and the references each outcome leaves, and VexturnResize's margins.
+#include "host/exports.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_direct3d.h"
+#include "tests/fakes/fake_renderer.h"
+#include "tests/support/allocator_access.h"
+#include "tests/support/call_log.h"
+#include "tests/support/platform_test.h"
+
+namespace vexturn::host {
+namespace {
+
+using allocator::AllocatorTestAccess;
+using fakes::FakePlatform;
+using fakes::FakeRenderer;
+using Access = AllocatorTestAccess;
+
+constexpr RECT kClient{0, 0, 800, 600};
+constexpr HRESULT kRefused = E_FAIL;
+constexpr HRESULT kQueryFailure = E_POINTER;
+constexpr DWORD_PTR kExpectedUserId = 0xACDCACDCu;
+// Stands for whatever the host's variable held before the call; never dereferenced.
+IVMRSurfaceAllocator9* const kUntouched = reinterpret_cast<IVMRSurfaceAllocator9*>(std::uintptr_t{0x5A5A0});
+
+class ExportsTest : public testing::PlatformTest {
+ protected:
+  // The renderer lets go of the allocator and the device, then the test of the renderer.
+  void TearDown() override {
+    renderer.ReleaseHeld();
+    renderer.Release();
+    PlatformTest::TearDown();
+  }
+
+  bool AllDirect3DObjectsDestroyed() const {
+    for (const fakes::FakeDirect3D* const direct3d : platform.Direct3DObjects()) {
+      if (!direct3d->Destroyed()) return false;
+    }
+    return true;
+  }
+
+  HWND window = platform.AddWindow(kClient);
+  FakeRenderer& renderer = *platform.Make<FakeRenderer>();
+};
+
+// --- LoadVexturn -----------------------------------------------------------------
+
+TEST_F(ExportsTest, LoadVexturnRegistersTheAllocatorAndHandsItTheNotifyInterface) {
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 45, 48, renderer.Identity(), &allocator), S_OK);
+  ASSERT_NE(allocator, nullptr);
+  allocator::CAllocator& object = Access::Of(allocator);
+
+  EXPECT_EQ(renderer.Allocator(), allocator) << "registered through its IVMRSurfaceAllocator9";
+  EXPECT_EQ(renderer.userIds, std::vector<DWORD_PTR>{kExpectedUserId});
+  EXPECT_EQ(Access::notify(object).Get(), renderer.Notify());
+  EXPECT_EQ(renderer.devicesSeen, std::vector<IDirect3DDevice9*>{Access::device(object).Get()});
+  EXPECT_EQ(testing::CallsWithoutCounting(platform),
+            (std::vector<std::string>{"QueryInterface", "IsWindow", "Direct3DCreate9", "GetAdapterDisplayMode",
+                                      "GetClientRect", "CreateDevice", "GetRenderTarget", "AdviseSurfaceAllocator",
+                                      "GetAdapterMonitor", "SetD3DDevice"}));
+
+  EXPECT_EQ(Access::window(object), window);
+  EXPECT_EQ(Access::rotation(object), 45) << "any rotation is kept as given";
+  EXPECT_EQ(Access::bottomMargin(object), 48);
+  EXPECT_EQ(Access::resizePending(object), 0);
+
+  // The call kept no reference to the notify interface; the allocator keeps one.
+  EXPECT_EQ(renderer.References(), 2);
+  // The host's reference and the renderer's.
+  EXPECT_EQ(allocator->AddRef(), 3u);
+  EXPECT_EQ(allocator->Release(), 2u);
+  EXPECT_EQ(allocator->Release(), 1u);
+  EXPECT_FALSE(AllDirect3DObjectsDestroyed()) << "destroyed while the renderer still holds it";
+  renderer.ReleaseHeld();
+  EXPECT_TRUE(AllDirect3DObjectsDestroyed());
+  EXPECT_EQ(renderer.References(), 1);
+}
+
+TEST_F(ExportsTest, LoadVexturnWithoutAllocatorArgumentLeavesTheAllocatorToTheRenderer) {
+  ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), nullptr), S_OK);
+  IVMRSurfaceAllocator9* const attached = renderer.Allocator();
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached->AddRef(), 2u) << "only the renderer's reference should be left";
+  EXPECT_EQ(attached->Release(), 1u);
+  renderer.ReleaseHeld();
+  EXPECT_TRUE(AllDirect3DObjectsDestroyed());
+}
+
+TEST_F(ExportsTest, LoadVexturnPassesASuccessCodeOfTheHandOverOn) {
+  platform.FailAlways("SetD3DDevice", S_FALSE);
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  EXPECT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_FALSE);
+  ASSERT_NE(allocator, nullptr);
+  EXPECT_EQ(allocator->Release(), 1u);
+}
+
+TEST_F(ExportsTest, LoadVexturnWithoutRendererFailsAndCallsNothing) {
+  IVMRSurfaceAllocator9* allocator = kUntouched;
+  EXPECT_EQ(LoadVexturn(window, 0, 0, nullptr, &allocator), E_FAIL);
+  EXPECT_EQ(allocator, kUntouched);
+  EXPECT_TRUE(platform.Calls().empty());
+}
+
+struct AttachFailure {
+  const char* name;
+  std::function<void(FakePlatform&, FakeRenderer&)> arrange;
+  bool realWindow;
+  HRESULT expected;
+  bool allocatorLivesOnInRenderer;
+  std::vector<std::string> callsNotMade;
+};
+
+TEST_F(ExportsTest, LoadVexturnReportsTheFirstFailureAndLeavesNothingBehind) {
+  const AttachFailure failures[] = {
+      {"renderer offers no notify interface", [](FakePlatform&, FakeRenderer& r) { r.offersNotify = false; }, true,
+       E_NOINTERFACE, false, {"IsWindow"}},
+      {"renderer's query fails with its own code",
+       [](FakePlatform& p, FakeRenderer&) { p.FailNth("QueryInterface", 1, kQueryFailure); }, true, kQueryFailure,
+       false, {"IsWindow"}},
+      {"not a window", [](FakePlatform&, FakeRenderer&) {}, false, E_INVALIDARG, false, {"Direct3DCreate9"}},
+      {"no Direct3D object", [](FakePlatform& p, FakeRenderer&) { p.SetDirect3DCreateFails(true); }, true, E_FAIL,
+       false, {"CreateDevice", "AdviseSurfaceAllocator"}},
+      {"device creation fails",
+       [](FakePlatform& p, FakeRenderer&) { p.FailAlways("CreateDevice", D3DERR_NOTAVAILABLE); }, true,
+       D3DERR_NOTAVAILABLE, false, {"AdviseSurfaceAllocator"}},
+      {"render target unavailable",
+       [](FakePlatform& p, FakeRenderer&) { p.FailAlways("GetRenderTarget", D3DERR_OUTOFVIDEOMEMORY); }, true,
+       D3DERR_OUTOFVIDEOMEMORY, false, {"AdviseSurfaceAllocator"}},
+      {"registration refused", [](FakePlatform& p, FakeRenderer&) { p.FailAlways("AdviseSurfaceAllocator", kRefused); },
+       true, kRefused, false, {"GetAdapterMonitor", "SetD3DDevice"}},
+      {"device hand-over refused", [](FakePlatform& p, FakeRenderer&) { p.FailAlways("SetD3DDevice", kRefused); },
+       true, kRefused, true, {}},
+  };
+  for (const AttachFailure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    platform.ClearFailures();
+    platform.SetDirect3DCreateFails(false);
+    renderer.offersNotify = true;
+    failure.arrange(platform, renderer);
+    platform.ClearLog();
+
+    IVMRSurfaceAllocator9* allocator = kUntouched;
+    HWND const target = failure.realWindow ? window : reinterpret_cast<HWND>(std::uintptr_t{0xBAD0});
+    EXPECT_EQ(LoadVexturn(target, 0, 0, renderer.Identity(), &allocator), failure.expected);
+    EXPECT_EQ(allocator, kUntouched);
+    for (const std::string& call : failure.callsNotMade) EXPECT_EQ(platform.CountCalls(call), 0) << call;
+
+    // What survives the call lives only in the renderer's reference.
+    EXPECT_EQ(renderer.Allocator() != nullptr, failure.allocatorLivesOnInRenderer);
+    EXPECT_EQ(AllDirect3DObjectsDestroyed(), !failure.allocatorLivesOnInRenderer);
+    renderer.ReleaseHeld();
+    EXPECT_TRUE(AllDirect3DObjectsDestroyed());
+    EXPECT_EQ(renderer.References(), 1) << "a notify reference was kept";
+  }
+}
+
+// --- VexturnResize ---------------------------------------------------------------
+
+struct ResizeCase {
+  std::int32_t margin;
+  HRESULT expected;
+};
+
+TEST_F(ExportsTest, VexturnResizeRecordsMarginsAndRejectsWhatWouldPassForAPointer) {
+  const ResizeCase cases[] = {
+      {0, S_OK},
+      {1, S_OK},
+      {9999, S_OK},
+      {-1, E_INVALIDARG},
+      {10000, E_INVALIDARG},
+      {INT_MIN, E_INVALIDARG},
+      {INT_MAX, E_INVALIDARG},
+  };
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 90, 48, renderer.Identity(), &allocator), S_OK);
+  allocator::CAllocator& object = Access::Of(allocator);
+  const long rendererReferences = renderer.References();
+
+  for (const ResizeCase& entry : cases) {
+    SCOPED_TRACE(entry.margin);
+    Access::bottomMargin(object) = 48;
+    Access::resizePending(object) = 0;
+    platform.ClearLog();
+    EXPECT_EQ(VexturnResize(allocator, entry.margin), entry.expected);
+    const bool accepted = entry.expected == S_OK;
+    EXPECT_EQ(Access::bottomMargin(object), accepted ? entry.margin : 48);
+    EXPECT_EQ(Access::resizePending(object), accepted ? 1 : 0);
+    // A margin goes no further than the allocator; a rejected one not even there.
+    EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
+    EXPECT_EQ(Access::notify(object).Get(), renderer.Notify());
+    EXPECT_EQ(renderer.References(), rendererReferences);
+  }
+  EXPECT_EQ(allocator->Release(), 1u);
+}
+
+TEST_F(ExportsTest, VexturnResizeWithoutAllocatorFailsWhateverTheMargin) {
+  for (const std::int32_t margin : {0, 48, -1, 10000}) {
+    SCOPED_TRACE(margin);
+    EXPECT_EQ(VexturnResize(nullptr, margin), E_FAIL);
+  }
+  EXPECT_TRUE(platform.Calls().empty());
+}
+
+}  // namespace
+}  // namespace vexturn::host
