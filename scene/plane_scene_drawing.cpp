@@ -143,8 +143,10 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
     const float cy = static_cast<float>(aspectRatio.cy);
     const float factor = IsQuarterTurn(rotation_) ? cx / cy : cy / cx;
     if (!(factor == videoAspect_)) {
-      videoAspect_ = factor;
+      // Remembered only once the device has it: a failed set is tried again
+      // next frame instead of leaving a stale projection for good.
       if (const HRESULT hr = SetProjection(device, factor * backBufferAspect_); FAILED(hr)) return hr;
+      videoAspect_ = factor;
     }
   }
 

@@ -569,18 +569,21 @@ TEST_F(PlaneSceneRender, CachesTheProjectionAndUploadsEveryFrame) {
   EXPECT_EQ(device->draws.size(), std::size(frames));
 }
 
-TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndKeepsTheFactor) {
+TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndIsTriedAgain) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.ClearLog();
   platform.FailNth("SetTransform", 1, kInjected);
 
   EXPECT_EQ(RenderFrame(SIZE{4, 3}), kInjected);
   EXPECT_EQ(CallsWithoutCounting(), std::vector<std::string>{"SetTransform"});
-  EXPECT_TRUE(SameFloat(3.0f / 4.0f, scene->VideoAspect()));
+  EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
 
-  // The factor counts as seen: the same ratio does not set the projection again.
+  // The device never got the projection: the same ratio sets it on the next frame.
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-  EXPECT_EQ(platform.CountCalls("SetTransform"), 1);
+  EXPECT_EQ(platform.CountCalls("SetTransform"), 2);
+  EXPECT_TRUE(SameFloat(3.0f / 4.0f, scene->VideoAspect()));
+  EXPECT_TRUE(
+      SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
   EXPECT_EQ(device->draws.size(), 1u);
 }
 
