@@ -1,0 +1,225 @@
+// The no-op platform: see noop_platform.h.
+#include "benchmarks/noop_platform.h"
+
+#include <cstdint>
+
+namespace vexturn::bench {
+namespace {
+
+// AddRef and Release of an object that is never destroyed.
+constexpr ULONG kReferences = 1;
+
+template <class T>
+T* FixedHandle(std::uintptr_t value) {
+  return reinterpret_cast<T*>(value);
+}
+
+template <class T>
+class NoopUnknown : public T {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = static_cast<T*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return kReferences; }
+  ULONG STDMETHODCALLTYPE Release() override { return kReferences; }
+};
+
+class NoopTexture;
+
+class NoopSurface final : public NoopUnknown<IDirect3DSurface9> {
+ public:
+  // `container` is null for a surface that belongs to no texture.
+  explicit NoopSurface(IDirect3DTexture9* container) : container_(container) {}
+
+  HRESULT STDMETHODCALLTYPE GetContainer(REFIID, void** container) override {
+    *container = container_;
+    return container_ != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override {
+    *desc = D3DSURFACE_DESC{};
+    desc->Width = static_cast<UINT>(kClientRect.right);
+    desc->Height = static_cast<UINT>(kClientRect.bottom);
+    return S_OK;
+  }
+
+ private:
+  IDirect3DTexture9* const container_;
+};
+
+class NoopTexture final : public NoopUnknown<IDirect3DTexture9> {
+ public:
+  void SetLevel(IDirect3DSurface9* level) { level_ = level; }
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT, IDirect3DSurface9** surface) override {
+    *surface = level_;
+    return S_OK;
+  }
+
+ private:
+  IDirect3DSurface9* level_ = nullptr;
+};
+
+class NoopVertexBuffer final : public NoopUnknown<IDirect3DVertexBuffer9> {
+ public:
+  HRESULT STDMETHODCALLTYPE Lock(UINT, UINT, void** data, DWORD) override {
+    *data = bytes_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Unlock() override { return S_OK; }
+
+ private:
+  alignas(16) unsigned char bytes_[256] = {};
+};
+
+class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
+ public:
+  NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DVertexBuffer9* vertexBuffer)
+      : backBuffer_(backBuffer), copyTexture_(copyTexture), vertexBuffer_(vertexBuffer) {}
+
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override {
+    *caps = D3DCAPS9{};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
+    *mode = D3DDISPLAYMODE{};
+    mode->Format = D3DFMT_X8R8G8B8;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override {
+    *parameters = D3DDEVICE_CREATION_PARAMETERS{};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) override {
+    *surface = backBuffer_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9** texture,
+                                          HANDLE*) override {
+    *texture = copyTexture_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9** vertexBuffer,
+                                               HANDLE*) override {
+    *vertexBuffer = vertexBuffer_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
+                                        D3DTEXTUREFILTERTYPE) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD, IDirect3DSurface9*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD, IDirect3DSurface9** surface) override {
+    *surface = backBuffer_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BeginScene() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EndScene() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTexture(DWORD, IDirect3DBaseTexture9*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetFVF(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return S_OK; }
+
+ private:
+  IDirect3DSurface9* const backBuffer_;
+  IDirect3DTexture9* const copyTexture_;
+  IDirect3DVertexBuffer9* const vertexBuffer_;
+};
+
+class NoopDirect3D final : public NoopUnknown<IDirect3D9> {
+ public:
+  explicit NoopDirect3D(IDirect3DDevice9* device) : device_(device) {}
+
+  HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
+    *mode = D3DDISPLAYMODE{};
+    mode->Format = D3DFMT_X8R8G8B8;
+    return S_OK;
+  }
+  // One monitor for every adapter.
+  HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT) override { return FixedHandle<HMONITOR__>(0x10000); }
+  HRESULT STDMETHODCALLTYPE CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
+                                         IDirect3DDevice9** device) override {
+    *device = device_;
+    return S_OK;
+  }
+
+ private:
+  IDirect3DDevice9* const device_;
+};
+
+class NoopRenderer final : public NoopUnknown<IVMRSurfaceAllocatorNotify9> {
+ public:
+  NoopRenderer(IDirect3DSurface9* surface, bool refusesTextures) : surface_(surface), refusesTextures_(refusesTextures) {}
+
+  HRESULT STDMETHODCALLTYPE AdviseSurfaceAllocator(DWORD_PTR, IVMRSurfaceAllocator9*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetD3DDevice(IDirect3DDevice9*, HMONITOR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ChangeD3DDevice(IDirect3DDevice9*, HMONITOR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
+                                                  IDirect3DSurface9** surfaces) override {
+    if (refusesTextures_ && (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0) return E_FAIL;
+    for (DWORD index = 0; index < *numBuffers; ++index) surfaces[index] = surface_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyEvent(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+ private:
+  IDirect3DSurface9* const surface_;
+  const bool refusesTextures_;
+};
+
+struct Objects {
+  NoopSurface backBuffer{nullptr};
+  NoopVertexBuffer vertexBuffer;
+  NoopTexture videoTexture;
+  NoopSurface videoSurface{&videoTexture};
+  NoopSurface offscreenSurface{nullptr};
+  NoopTexture copyTexture;
+  NoopSurface copyLevel{&copyTexture};
+  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer};
+  NoopDirect3D direct3d{&device};
+  NoopRenderer textureRenderer{&videoSurface, false};
+  NoopRenderer offscreenRenderer{&offscreenSurface, true};
+
+  Objects() {
+    videoTexture.SetLevel(&videoSurface);
+    copyTexture.SetLevel(&copyLevel);
+  }
+};
+
+Objects& TheObjects() {
+  static Objects objects;
+  return objects;
+}
+
+}  // namespace
+
+const NoopPlatform& Noop() {
+  static const NoopPlatform platform = [] {
+    Objects& objects = TheObjects();
+    return NoopPlatform{
+        FixedHandle<HWND__>(0x20000), &objects.direct3d,    &objects.device,           &objects.backBuffer,
+        &objects.vertexBuffer,        &objects.videoSurface, &objects.videoTexture,    &objects.offscreenSurface,
+        &objects.copyTexture,         &objects.copyLevel,    &objects.textureRenderer, &objects.offscreenRenderer,
+    };
+  }();
+  return platform;
+}
+
+}  // namespace vexturn::bench
+
+// The window functions and Direct3DCreate9 that the native link leaves to the
+// program: one window that always exists, with a fixed client area.
+BOOL WINAPI IsWindow(HWND) { return TRUE; }
+
+BOOL WINAPI GetClientRect(HWND, RECT* rect) {
+  *rect = vexturn::bench::kClientRect;
+  return TRUE;
+}
+
+IDirect3D9* WINAPI Direct3DCreate9(UINT) { return &vexturn::bench::TheObjects().direct3d; }

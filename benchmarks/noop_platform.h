@@ -1,0 +1,43 @@
+// The no-op platform of the micro benchmark: Direct3D 9, the window system and
+// the renderer, every call doing nothing and answering at once. Only what the
+// call must hand back is written (an out-parameter, a fixed rectangle); nothing
+// is logged, counted or checked. Unlike the test fakes it keeps no state: the
+// objects are never destroyed and AddRef/Release only answer a number.
+//
+// The classes are defined in noop_platform.cpp alone, so that neither the
+// library nor the floor loops can see past the interfaces: every call stays a
+// virtual call, as it is on Windows.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace vexturn::bench {
+
+// The client area that GetClientRect reports for the window, every time.
+inline constexpr RECT kClientRect{0, 0, 800, 600};
+
+struct NoopPlatform {
+  HWND window;
+  IDirect3D9* direct3d;
+  IDirect3DDevice9* device;
+  // The back buffer: the render target and what GetBackBuffer hands out.
+  IDirect3DSurface9* backBuffer;
+  IDirect3DVertexBuffer9* vertexBuffer;
+  // Direct path: a video surface that is level 0 of `videoTexture`.
+  IDirect3DSurface9* videoSurface;
+  IDirect3DTexture9* videoTexture;
+  // Copy path: an offscreen video surface (it has no container), the copy
+  // texture that CreateTexture hands out and its level 0.
+  IDirect3DSurface9* offscreenSurface;
+  IDirect3DTexture9* copyTexture;
+  IDirect3DSurface9* copyLevel;
+  // Renderers (each is its own IVMRSurfaceAllocatorNotify9). The first allocates
+  // texture surfaces; the second refuses them, as the VMR-9 does for YUY2 on
+  // many drivers, and allocates offscreen surfaces: the copy path.
+  IVMRSurfaceAllocatorNotify9* textureRenderer;
+  IVMRSurfaceAllocatorNotify9* offscreenRenderer;
+};
+
+const NoopPlatform& Noop();
+
+}  // namespace vexturn::bench
