@@ -133,7 +133,8 @@ TEST_P(FramePathTest, DrawsFromTheRightTextureAndGivesBackEveryReference) {
   const auto names = platform.CallNames();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "SetRenderTarget");
-  EXPECT_EQ(device.renderTargetsSet.back(), device.BackBuffer());
+  ASSERT_EQ(device.renderTargetsSet.size(), 1u);
+  EXPECT_EQ(device.renderTargetsSet.front(), device.BackBuffer()) << "the render target the device was made with";
   const bool reachesPresent = c.failing == nullptr || std::string(c.failing) == "Present";
   EXPECT_EQ(platform.CountCalls("Present"), reachesPresent ? 1 : 0) << "presented only after drawing, never retried";
   if (reachesPresent) {

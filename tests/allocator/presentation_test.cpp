@@ -288,6 +288,25 @@ TEST_F(PresentationTest, LostDeviceStaysLostUntilItCanBeResetThenDrawsAgain) {
   EXPECT_NE(&Device(), &first);
 }
 
+TEST_F(PresentationTest, LostDeviceWhoseRecreationFailsAnswersTheFailureAndIsRetried) {
+  StartOnCopyPath();
+  Device().cooperativeLevels = {D3DERR_DEVICENOTRESET};
+  platform.FailNth("Present", 1, D3DERR_DEVICELOST);
+  platform.FailNth("CreateDevice", 1, D3DERR_OUTOFVIDEOMEMORY);
+
+  EXPECT_EQ(session.PresentFrame(kWide), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_FALSE(Access::device(Allocator()));
+  EXPECT_TRUE(EntriesEmpty());
+  EXPECT_EQ(session.StartPresenting(), E_FAIL);
+
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK) << "the next frame makes the device";
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), 1);
+  EXPECT_EQ(Renderer().changeDeviceCalls, 1);
+  EXPECT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Presents(), 2);
+}
+
 // --- every re-creation --------------------------------------------------------------
 
 enum class Trigger { kResize, kMonitor, kLostDevice };

@@ -63,6 +63,7 @@ HRESULT FakeRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor
   devicesSeen.push_back(device);
   monitorsSeen.push_back(monitor);
   HoldDevice(device);
+  if (onChangeD3DDevice) onChangeD3DDevice();
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 // makes fake textures or offscreen surfaces on the device it was told of.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,9 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
   bool offersNotify = true;
   // Formats the service cannot make as textures (it then fails, as for YUY2).
   std::set<DWORD> formatsRefusedAsTextures;
+  // Run inside a successful ChangeD3DDevice, once the new device is held: a
+  // renderer that calls back into the allocator on the same thread.
+  std::function<void()> onChangeD3DDevice;
 
   // --- what it saw ----------------------------------------------------------
   std::vector<DWORD_PTR> userIds;

@@ -1,0 +1,96 @@
+// The host's thread and the renderer's thread on one allocator: margin requests
+// and reference changes while frames are presented, and the renderer calling
+// back into the allocator from inside ChangeD3DDevice.
+#include <atomic>
+#include <thread>
+
+#include "tests/allocator/attached_allocator.h"
+
+namespace vexturn::allocator {
+namespace {
+
+using fakes::AllocationInfo;
+
+constexpr RECT kWiderClient{0, 0, 960, 450};
+
+class ConcurrencyTest : public AttachedAllocatorTest {};
+
+TEST_F(ConcurrencyTest, MarginRequestsFromTheHostDuringFramesAreNeitherLostNorLeaked) {
+  AttachAndAllocate(90);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  constexpr std::int32_t kLastMargin = 600;
+  CAllocator& allocator = Allocator();
+  platform.KeepCallLog(false);  // thousands of frames; only counts and references matter
+
+  std::atomic<bool> hostDone{false};
+  std::atomic<int> hostFailures{0};
+  std::thread host([&] {
+    for (std::int32_t margin = 1; margin <= kLastMargin; ++margin) {
+      // Now and then the window changes size too, so some requests re-create the device.
+      if (margin % 97 == 0) platform.SetClientRect(window, (margin / 97) % 2 == 1 ? kWiderClient : kClient);
+      if (session.Resize(margin) != S_OK) ++hostFailures;
+      if (session.HostAddRef() < 2) ++hostFailures;
+      session.HostRelease();
+      if (margin % 16 == 0) std::this_thread::yield();
+    }
+    hostDone = true;
+  });
+
+  int frames = 0;
+  int frameFailures = 0;
+  std::int32_t seen = 0;
+  int marginWentBack = 0;
+  while (!hostDone.load() || frames < 200) {
+    if (session.PresentFrame(kWide) != S_OK) ++frameFailures;
+    // The margin under the lock only ever grows: each frame sees one whole request.
+    std::int32_t now = 0;
+    {
+      const platform::LockHolder hold(Access::lock(allocator));
+      now = Access::scene(allocator).BottomMargin();
+    }
+    if (now < seen) ++marginWentBack;
+    seen = now;
+    ++frames;
+  }
+  host.join();
+  platform.KeepCallLog(true);
+
+  EXPECT_EQ(hostFailures.load(), 0);
+  EXPECT_EQ(frameFailures, 0);
+  EXPECT_EQ(marginWentBack, 0);
+  // The request that came last is taken up by the next frame at the latest.
+  ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Access::scene(allocator).BottomMargin(), kLastMargin);
+  EXPECT_EQ(Access::bottomMargin(allocator), kLastMargin);
+  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
+  session.HostRelease();
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+}
+
+TEST_F(ConcurrencyTest, RendererCallingBackFromChangeD3DDeviceReentersTheLock) {
+  AttachAndAllocate();
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  // Like a renderer that allocates its surfaces again inside ChangeD3DDevice,
+  // on the thread that presents and so with the allocator's lock held.
+  HRESULT reallocated = E_FAIL;
+  Renderer().onChangeD3DDevice = [this, &reallocated] {
+    reallocated = session.Allocate(AllocationInfo(640, 360), 3);
+  };
+  platform.SetClientRect(window, kWiderClient);
+  ASSERT_EQ(session.Resize(0), S_OK);
+
+  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(reallocated, S_OK);
+  EXPECT_EQ(Access::surfaces(Allocator()).Size(), 3u);
+  EXPECT_TRUE(Access::LockIsFree(Allocator()));
+
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(platform.CountCalls("Present"), 2);
+  EXPECT_EQ(session.Allocations(), 2) << "the surfaces made inside ChangeD3DDevice are used";
+  Renderer().onChangeD3DDevice = nullptr;
+}
+
+}  // namespace
+}  // namespace vexturn::allocator
