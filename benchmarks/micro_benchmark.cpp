@@ -1,8 +1,8 @@
-// The micro benchmark of issue 7: one steady-state PresentImage on the direct
-// and on the copy path, one margin request, and beside each the floor: a loop
-// that makes exactly the platform calls that the spec's Parts 2.3, 2.5 and 3.3
-// (2.4 for the margin request) list for it, through the same virtual
-// interfaces, and nothing else. Everything runs over the no-op platform.
+// The micro benchmark: one steady-state PresentImage on the direct and on the
+// copy path, one margin request, and beside each the floor: a loop that makes
+// exactly the platform calls that a presentation, a frame and the scene must
+// make (a margin request: the lock), through the same virtual interfaces, and
+// nothing else. Everything runs over the no-op platform.
 //
 // Prints Google Benchmark's table, then one `name=value` line per figure.
 // `--trace NAME FRAMES` instead runs FRAMES iterations of one loop and nothing
@@ -130,7 +130,7 @@ FloorObjects FloorObjectsFor(Path path) {
                       noop.copyTexture};
 }
 
-// Part 3.3, Render in its steady state (the aspect factor unchanged, so no
+// The scene's Render in its steady state (the aspect factor unchanged, so no
 // SetTransform): the margin's GetClientRect, the vertex upload's Lock and
 // Unlock, Clear, and the scene from BeginScene to EndScene.
 inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
@@ -153,14 +153,14 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
   o.device->EndScene();
 }
 
-// One frame's platform calls: Part 2.3 (the lock, a pending request's
-// GetClientRect, the monitor test), Part 2.5 (the lock again, SetRenderTarget,
-// GetClientRect, the path's calls and the release of what they handed out,
-// Present) and Part 3.3 (FloorScene).
+// One frame's platform calls: PresentImage's (the lock, a pending request's
+// GetClientRect, the monitor test), RenderFrame's (the lock again,
+// SetRenderTarget, GetClientRect, the path's calls and the release of what they
+// handed out, Present) and the scene's (FloorScene).
 //
-// The lock is the Windows kernel's critical section that the spec lists among
-// the platform interfaces and that Parts 2.3 and 2.5 enter, so the floor takes
-// it (kLocked). Without it, the floor is the Direct3D and window calls alone:
+// The lock is the Windows kernel's critical section, a platform interface that
+// PresentImage and RenderFrame enter on every frame, so the floor takes it
+// (kLocked). Without it, the floor is the Direct3D and window calls alone:
 // a second, lower floor, reported beside the first.
 template <Path kPath, bool kRequestPending, bool kLocked = true>
 inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
@@ -197,7 +197,7 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
   }
 }
 
-// Part 2.4, step 1: the only platform call of a margin request is the lock.
+// The only platform call of a margin request is the lock.
 inline void FloorMarginRequest(platform::CriticalSection& lock) {
   lock.Enter();
   lock.Leave();

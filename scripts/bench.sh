@@ -102,7 +102,7 @@ for loop in present_direct present_copy margin_request margin_then_present; do
 done
 
 # --- frame-rate benchmark (the real platform, under Wine) -----------------------
-# TO BE ADDED HERE (issue 7, second half), once the Wine player exists: build
+# To be added here once the Wine player has its contenders: build
 # the player and the DLLs, run it under Wine and print its figures as
 # `framerate.*=value` lines through `figure`, like the micro benchmark's above.
 
