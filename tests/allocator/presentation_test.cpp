@@ -174,7 +174,8 @@ TEST_P(MonitorTest, AnotherMonitorThanTheDefaultAdaptersRecreatesTheDevice) {
     for (const auto& call : platform.Calls()) {
       if (call.name == "GetAdapterMonitor") asked.push_back(call.arguments);
     }
-    ASSERT_GE(asked.size(), 2u);
+    // Twice per frame; a re-creation asks the default adapter once more for the renderer.
+    ASSERT_EQ(asked.size(), c.recreates ? 3u : 2u);
     EXPECT_EQ(asked[0], std::to_string(c.deviceAdapter));
     EXPECT_EQ(asked[1], "0");
   }

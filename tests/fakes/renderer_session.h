@@ -58,8 +58,9 @@ class RendererSession {
   HRESULT Allocate(const VMR9AllocationInfo& info, DWORD count);
   HRESULT StartPresenting();
   // One PresentImage of the next surface in turn. After a ChangeD3DDevice the
-  // surfaces are dropped at once and allocated again before the next frame; a
-  // failed re-allocation is answered instead of presenting.
+  // surfaces are dropped at once and allocated again before the next frame, as
+  // they are after a failed allocation; a failed re-allocation is answered
+  // instead of presenting.
   HRESULT PresentFrame(SIZE aspectRatio);
   // `frames` frames; answers the first failure, or the last result.
   HRESULT PresentFrames(int frames, SIZE aspectRatio);
