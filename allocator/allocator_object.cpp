@@ -29,6 +29,9 @@ CAllocator::~CAllocator() {
 }
 
 HRESULT CAllocator::OpenDevice() noexcept {
+  // The old device's vertex buffer goes with it, so that a frame on the new one
+  // can never draw from it, not even after a failed preparation.
+  scene.ReleaseVertexBuffer();
   device.Reset();
 
   D3DDISPLAYMODE mode{};  // A failed query leaves D3DFMT_UNKNOWN: the desktop's format.

@@ -31,7 +31,11 @@ HRESULT CAllocator::AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) {
   const LockHolder hold(lock);
   platform::AssignReference(notify, notifyOrMargin);
   HMONITOR const monitor = direct3d ? direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT) : nullptr;
-  return notify->SetD3DDevice(device.Get(), monitor);
+  const HRESULT hr = notify->SetD3DDevice(device.Get(), monitor);
+  // A renderer that refused the device makes its surfaces on some other device,
+  // or on none: frames make a device anew and hand it over before drawing.
+  if (FAILED(hr)) recreationIncomplete = true;
+  return hr;
 }
 
 }  // namespace vexturn::allocator

@@ -45,6 +45,11 @@ class CPlaneScene {
   // 1 (0, v), 2 (u, 0), 3 (u, v).
   void SetTextureExtent(float u, float v) noexcept;
 
+  // Lets go of the vertex buffer when the device that made it goes: it is never
+  // handed to another device. Render then answers D3DERR_INVALIDCALL until the
+  // next Prepare.
+  void ReleaseVertexBuffer() noexcept { vertexBuffer_.Reset(); }
+
   void SetBottomMargin(std::int32_t bottomMargin) noexcept { bottomMargin_ = bottomMargin; }
   std::int32_t BottomMargin() const noexcept { return bottomMargin_; }
   const SceneVertex* Vertices() const noexcept { return vertices_; }
