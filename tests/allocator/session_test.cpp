@@ -2,44 +2,31 @@
 // terminate and tear down, also across the device re-creations that a resize,
 // a lost device and a monitor change bring. The fixture checks at its end that
 // every reference was given back.
-#include <gtest/gtest.h>
-
-#include "tests/fakes/renderer_session.h"
-#include "tests/support/allocator_access.h"
-#include "tests/support/platform_test.h"
+#include "tests/allocator/attached_allocator.h"
 
 namespace vexturn::allocator {
 namespace {
 
 using fakes::AllocationInfo;
 using fakes::FakeDevice;
-using fakes::FakeDirect3D;
 using fakes::FakeSurface;
 using fakes::RendererSession;
 
-constexpr RECT kClient{0, 0, 800, 450};
 constexpr RECT kWiderClient{0, 0, 960, 450};
-constexpr SIZE kWide{16, 9};
 constexpr DWORD kBuffers = 3;
 
-class SessionTest : public testing::PlatformTest {
+class SessionTest : public AttachedAllocatorTest {
  protected:
-  FakeDirect3D& Direct3D() { return *platform.Direct3DObjects().front(); }
-  FakeDevice& Device() { return *Direct3D().LastDevice(); }
-
   // Every surface the session holds was made on `device`.
-  static void ExpectSurfacesOn(const RendererSession& session, const FakeDevice& device) {
-    ASSERT_FALSE(session.Surfaces().empty());
-    for (const auto& surface : session.Surfaces()) {
+  static void ExpectSurfacesOn(const RendererSession& driver, const FakeDevice& device) {
+    ASSERT_FALSE(driver.Surfaces().empty());
+    for (const auto& surface : driver.Surfaces()) {
       EXPECT_EQ(static_cast<FakeSurface*>(surface.Get())->Owner(), &device);
     }
   }
-
-  HWND window = platform.AddWindow(kClient);
 };
 
 TEST_F(SessionTest, PlainSessionDrawsEveryFrameAndGivesEverythingBack) {
-  RendererSession session(platform, window);
   ASSERT_EQ(session.Attach(0, 0), S_OK);
   ASSERT_EQ(session.Allocate(AllocationInfo(640, 360), kBuffers), S_OK);
   EXPECT_EQ(session.Surfaces().size(), kBuffers);
@@ -63,7 +50,6 @@ TEST_F(SessionTest, PlainSessionDrawsEveryFrameAndGivesEverythingBack) {
 }
 
 TEST_F(SessionTest, ResizeRecreatesTheDeviceAndTheSessionDrawsOnTheNewOne) {
-  RendererSession session(platform, window);
   ASSERT_EQ(session.Attach(90, 0), S_OK);
   ASSERT_EQ(session.Allocate(AllocationInfo(640, 360), kBuffers), S_OK);
   ASSERT_EQ(session.StartPresenting(), S_OK);
@@ -92,7 +78,6 @@ TEST_F(SessionTest, ResizeRecreatesTheDeviceAndTheSessionDrawsOnTheNewOne) {
 }
 
 TEST_F(SessionTest, LostDeviceIsRecreatedOnceItCanBeReset) {
-  RendererSession session(platform, window);
   ASSERT_EQ(session.Attach(0, 0), S_OK);
   ASSERT_EQ(session.Allocate(AllocationInfo(640, 360), kBuffers), S_OK);
   ASSERT_EQ(session.StartPresenting(), S_OK);
@@ -123,7 +108,6 @@ TEST_F(SessionTest, LostDeviceIsRecreatedOnceItCanBeReset) {
 }
 
 TEST_F(SessionTest, CopyPathSurvivesAMonitorChange) {
-  RendererSession session(platform, window);
   ASSERT_EQ(session.Attach(270, 20), S_OK);
   session.Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), kBuffers), S_OK);
@@ -153,7 +137,6 @@ TEST_F(SessionTest, CopyPathSurvivesAMonitorChange) {
 
 TEST_F(SessionTest, TeardownWithoutTerminateStillReleasesEverything) {
   // A renderer whose graph ends mid-stream: no StopPresenting, no TerminateDevice.
-  RendererSession session(platform, window);
   ASSERT_EQ(session.Attach(0, 0), S_OK);
   ASSERT_EQ(session.Allocate(AllocationInfo(320, 240), 2), S_OK);
   ASSERT_EQ(session.StartPresenting(), S_OK);
