@@ -73,7 +73,8 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
   scene::CPlaneScene scene;
   RECT deviceClientRect{};
   // Set while the renderer has not accepted the current device: a re-creation
-  // that failed after its device was made. Frames then retry the re-creation.
+  // that failed after its device was made, or a SetD3DDevice it refused. Frames
+  // then retry the re-creation.
   bool recreationIncomplete = false;
 };
 
