@@ -319,6 +319,33 @@ TEST_F(AllocatorObjectTest, ReleaseSurfacesEmptiesEveryEntryAndTheCopyTexture) {
   }
 }
 
+// A surface that reports, as it is released, whether another thread could take the lock.
+class LockProbingSurface : public FakeSurface {
+ public:
+  LockProbingSurface(FakeDevice* owner, CAllocator& object)
+      : FakeSurface(owner, 640, 360, D3DFMT_X8R8G8B8), object_(object) {}
+  ULONG STDMETHODCALLTYPE Release() override {
+    lockFreeAtRelease = Access::LockIsFree(object_);
+    return FakeSurface::Release();
+  }
+  bool lockFreeAtRelease = true;
+
+ private:
+  CAllocator& object_;
+};
+
+TEST_F(AllocatorObjectTest, ReleaseSurfacesHoldsTheLockWhileItReleases) {
+  const ComPtr<IVMRSurfaceAllocator9> allocator = ConstructOrFail();
+  CAllocator& object = Access::Of(allocator.Get());
+  auto* const surface = platform.Make<LockProbingSurface>(OnlyDirect3D().LastDevice(), object);
+  ASSERT_TRUE(Access::surfaces(object).Resize(1));
+  *Access::surfaces(object)[0].ReleaseAndGetAddressOf() = surface;
+
+  Access::ReleaseSurfaces(object);
+  EXPECT_TRUE(surface->Destroyed());
+  EXPECT_FALSE(surface->lockFreeAtRelease) << "GetSurface on another thread could hand out a surface being released";
+}
+
 // --- COM identity and the reference count ----------------------------------------
 
 enum class Through { kAllocator, kPresenter };

@@ -2,8 +2,11 @@
 // (held by reference assignment and told the device) and with a margin request.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "allocator/allocator.h"
@@ -157,6 +160,26 @@ TEST_F(RendererLinkTest, MarginRequestNeedsNeitherADeviceNorARenderer) {
   EXPECT_EQ(Access::bottomMargin(object), 25) << "the last request wins";
   EXPECT_EQ(Access::resizePending(object), 1);
   EXPECT_FALSE(Access::notify(object));
+}
+
+// The host's thread records a margin that the renderer's thread reads under the lock.
+TEST_F(RendererLinkTest, MarginRequestWaitsWhileAnotherThreadHoldsTheLock) {
+  const ComPtr<IVMRSurfaceAllocator9> allocator = Construct(48);
+  CAllocator& object = Access::Of(allocator.Get());
+  std::atomic<bool> answered{false};
+  std::thread host;
+  {
+    const platform::LockHolder hold(Access::lock(object));
+    host = std::thread([&] {
+      allocator->AdviseNotify(MarginRequest(64));
+      answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(answered) << "the margin was recorded without the lock";
+  }
+  host.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Access::bottomMargin(object), 64);
 }
 
 // --- the renderer's notification interface --------------------------------------
