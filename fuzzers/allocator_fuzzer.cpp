@@ -1,0 +1,508 @@
+// libFuzzer target: the input is read as a sequence of host and renderer calls
+// with their arguments, and of changes to the fake platform (failures on demand,
+// window sizes, monitors, lost devices, device capabilities), run against the
+// allocator over the fakes.
+//
+// Out-of-order calls are part of it: PresentImage before InitializeDevice,
+// GetSurface past the end, margins out of range, null pointers where the
+// interfaces let a caller pass them, frames after a failed call. What no caller
+// can do through the interfaces is not generated: no call on a released object,
+// no GetSurface while InitializeDevice runs (one thread), no surface presented
+// after the renderer was given a new device or let go of it. Values that only a
+// renderer supplies stay within what a renderer asks: at most 16 buffers, video
+// sides below 8192.
+//
+// A finding: any sanitizer report, a reference not given back, a resource
+// handed to a device that did not make it, a call on a destroyed device, or the
+// allocator's lock still held once the calls are over.
+//
+// Input format, read from the front: one byte picks the operation (modulo the
+// count), the bytes after it are its arguments, read whether or not the
+// operation can run; a used-up input reads as zeros. fuzzers/make_seeds.py
+// writes the seed corpus in this format.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/exports.h"
+#include "platform/com_ptr.h"
+#include "tests/fakes/fake_direct3d.h"
+#include "tests/fakes/fake_platform.h"
+#include "tests/fakes/fake_renderer.h"
+#include "tests/support/allocator_access.h"
+
+namespace vexturn::fuzzing {
+namespace {
+
+using allocator::AllocatorTestAccess;
+using fakes::FakeDevice;
+using fakes::FakeDirect3D;
+using fakes::FakePlatform;
+using fakes::FakeRenderer;
+using platform::ComPtr;
+
+constexpr DWORD_PTR kUserId = 0xF022;
+constexpr std::size_t kMostOperations = 512;
+constexpr DWORD kMostBuffers = 16;
+constexpr DWORD kVideoSides = 8192;
+constexpr LONG kClientSides = 8192;
+constexpr std::size_t kMostHeldSurfaces = 32;
+HMONITOR const kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
+
+// Reads the input from the front; past its end every read is zero.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  bool Empty() const { return offset_ >= size_; }
+  std::uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+  bool Flag() { return (Byte() & 1) != 0; }
+  std::uint32_t Word() {
+    std::uint32_t value = 0;
+    for (int shift = 0; shift < 32; shift += 8) value |= static_cast<std::uint32_t>(Byte()) << shift;
+    return value;
+  }
+  std::int32_t Int32() { return static_cast<std::int32_t>(Word()); }
+  // A value below `bound` (at most 65536), from two bytes.
+  std::uint32_t Below(std::uint32_t bound) {
+    const std::uint32_t value = static_cast<std::uint32_t>(Byte()) | (static_cast<std::uint32_t>(Byte()) << 8);
+    return value % bound;
+  }
+  template <class T, std::size_t N>
+  const T& Pick(const T (&choices)[N]) {
+    return choices[Byte() % N];
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t offset_ = 0;
+};
+
+constexpr const char* kFailableCalls[] = {
+    "QueryInterface",  "IsWindow",           "GetClientRect",      "Direct3DCreate9",  "GetAdapterDisplayMode",
+    "GetAdapterMonitor", "CreateDevice",     "TestCooperativeLevel", "GetDeviceCaps",  "GetDisplayMode",
+    "GetCreationParameters", "Present",      "GetBackBuffer",      "CreateTexture",    "CreateVertexBuffer",
+    "StretchRect",     "SetRenderTarget",    "GetRenderTarget",    "BeginScene",       "EndScene",
+    "Clear",           "SetTransform",       "SetRenderState",     "SetTexture",       "SetTextureStageState",
+    "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
+    "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
+    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper",
+};
+
+// Failures a platform call may report; a call without an HRESULT fails its own way.
+constexpr HRESULT kFailureCodes[] = {
+    E_FAIL, E_OUTOFMEMORY, E_NOINTERFACE, D3DERR_INVALIDCALL, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET,
+    D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY,
+};
+
+constexpr D3DFORMAT kFormats[] = {
+    D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_YUY2, D3DFMT_UYVY, D3DFMT_UNKNOWN,
+    static_cast<D3DFORMAT>(MakeFourCc('N', 'V', '1', '2')),
+};
+
+constexpr std::int32_t kRotations[] = {0, 90, 180, 270, 45, -90, 360};
+
+constexpr HRESULT kCooperativeLevels[] = {S_OK, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
+
+// VEXTURN_FUZZ_TRACE=1 prints every operation and its answer, to read a finding.
+bool Tracing() {
+  static const bool tracing = std::getenv("VEXTURN_FUZZ_TRACE") != nullptr;
+  return tracing;
+}
+
+void Trace(const char* what, HRESULT hr = S_OK, long long detail = 0) {
+  if (Tracing()) std::fprintf(stderr, "  %-24s hr=0x%08X %lld\n", what, static_cast<unsigned>(hr), detail);
+}
+
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "finding: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// One input's world: the fake platform, a host window, the renderer (and a
+// second renderer object a caller may advise instead), and what the host and
+// the renderer hold.
+class Session {
+ public:
+  Session() {
+    platform_.KeepCallLog(Tracing());
+    window_ = platform_.AddWindow(RECT{0, 0, 640, 480});
+    renderers_.push_back(platform_.Make<FakeRenderer>());
+    renderers_.push_back(platform_.Make<FakeRenderer>());
+  }
+
+  void Run(Input& input) {
+    for (std::size_t count = 0; count < kMostOperations && !input.Empty(); ++count) Step(input);
+    Finish();
+  }
+
+ private:
+  FakeRenderer& Renderer() { return *renderers_.front(); }
+
+  // The allocator the renderer drives, while it has not let go of it.
+  IVMRSurfaceAllocator9* RendererAllocator() { return rendererActive_ ? Renderer().Allocator() : nullptr; }
+
+  // Any reference that keeps the allocator alive, for calls that any holder may make.
+  IVMRSurfaceAllocator9* AnyAllocator() {
+    if (!hostAllocators_.empty()) return hostAllocators_.front();
+    return RendererAllocator();
+  }
+
+  FakeDevice* CurrentDevice() {
+    IVMRSurfaceAllocator9* const allocator = AnyAllocator();
+    if (allocator == nullptr) return nullptr;
+    return dynamic_cast<FakeDevice*>(AllocatorTestAccess::device(AllocatorTestAccess::Of(allocator)).Get());
+  }
+
+  void Step(Input& input) {
+    switch (input.Byte() % 20) {
+      case 0: return Attach(input);
+      case 1: return Resize(input);
+      case 2: return AdviseAgain(input);
+      case 3: return InitializeDevice(input);
+      case 4: return GetSurface(input);
+      case 5:
+      case 6: return PresentImage(input);
+      case 7: return StartOrStopPresenting(input);
+      case 8: return TerminateDevice();
+      case 9: return QueryAndRelease(input);
+      case 10: return FailCall(input);
+      case 11: return FailLater(input);
+      case 12: return platform_.ClearFailures();
+      case 13: return ResizeWindow(input);
+      case 14: return ChangeMonitor(input);
+      case 15: return LoseDevice(input);
+      case 16: return ChangeCapabilities(input);
+      case 17: return RefuseFormat(input);
+      case 18: return RendererLetsGo();
+      default: return HostLetsGo(input);
+    }
+  }
+
+  // --- the host -----------------------------------------------------------------
+
+  void Attach(Input& input) {
+    HWND const window = input.Flag() ? window_ : reinterpret_cast<HWND>(std::uintptr_t{0xBAD0});
+    const std::int32_t rotation = input.Flag() ? input.Pick(kRotations) : input.Int32();
+    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(10000)) : input.Int32();
+    IUnknown* const renderer = input.Byte() % 8 == 0 ? nullptr : Renderer().Identity();
+    const bool keep = input.Byte() % 8 != 0;
+    // One allocator per input: attach again only once the first is gone.
+    if (!hostAllocators_.empty() || Renderer().Allocator() != nullptr || !rendererActive_) return;
+    IVMRSurfaceAllocator9* attached = nullptr;
+    const HRESULT hr = LoadVexturn(window, rotation, margin, renderer, keep ? &attached : nullptr);
+    Trace("LoadVexturn", hr, rotation);
+    if (SUCCEEDED(hr) && keep) {
+      if (attached == nullptr) Finding("LoadVexturn succeeded without an allocator");
+      hostAllocators_.push_back(attached);
+    } else if (attached != nullptr) {
+      Finding("LoadVexturn failed and still handed out an allocator");
+    }
+  }
+
+  void Resize(Input& input) {
+    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(10000)) : input.Int32();
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    const HRESULT hr = VexturnResize(allocator, margin);
+    Trace("VexturnResize", hr, margin);
+    if (allocator == nullptr && hr != E_FAIL) Finding("VexturnResize without an allocator did not answer E_FAIL");
+  }
+
+  // AdviseNotify made again: the same renderer, the other renderer object, or a
+  // margin request through the interface itself.
+  void AdviseAgain(Input& input) {
+    const std::uint8_t kind = input.Byte();
+    const auto margin = static_cast<std::intptr_t>(input.Below(10000));
+    IVMRSurfaceAllocator9* const allocator = AnyAllocator();
+    if (allocator == nullptr) return;
+    switch (kind % 3) {
+      case 0:
+        Trace("AdviseNotify(renderer)", allocator->AdviseNotify(Renderer().Notify()));
+        return;
+      case 1:
+        Trace("AdviseNotify(other)", allocator->AdviseNotify(renderers_.back()->Notify()));
+        return;
+      default: {
+        Trace("AdviseNotify(margin)", allocator->AdviseNotify(reinterpret_cast<IVMRSurfaceAllocatorNotify9*>(margin)),
+              margin);
+        return;
+      }
+    }
+  }
+
+  void QueryAndRelease(Input& input) {
+    static constexpr GUID kOther = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    static constexpr GUID kIids[] = {platform::kIidSurfaceAllocator9, platform::kIidImagePresenter9,
+                                     platform::kIidUnknown, platform::kIidSurfaceAllocatorNotify9, kOther};
+    const GUID& iid = input.Pick(kIids);
+    const bool nullOut = input.Byte() % 8 == 0;
+    IVMRSurfaceAllocator9* const allocator = AnyAllocator();
+    if (allocator == nullptr) return;
+    if (nullOut) {
+      if (allocator->QueryInterface(iid, nullptr) != E_POINTER) Finding("QueryInterface took a null out pointer");
+      return;
+    }
+    IUnknown* answer = nullptr;
+    if (SUCCEEDED(allocator->QueryInterface(iid, reinterpret_cast<void**>(&answer)))) {
+      if (answer == nullptr) Finding("QueryInterface succeeded with nothing");
+      answer->Release();
+    } else if (answer != nullptr) {
+      Finding("QueryInterface failed and still answered an interface");
+    }
+  }
+
+  void HostLetsGo(Input& input) {
+    const bool extra = input.Flag();
+    if (hostAllocators_.empty()) return;
+    if (extra) {
+      // An extra reference taken and given back.
+      hostAllocators_.front()->AddRef();
+      hostAllocators_.front()->Release();
+      return;
+    }
+    hostAllocators_.front()->Release();
+    hostAllocators_.erase(hostAllocators_.begin());
+  }
+
+  // --- the renderer ---------------------------------------------------------------
+
+  // The renderer lets go of what it holds of the surfaces whenever it learns of a
+  // new device; it never presents one of the old device's surfaces.
+  void NoticeDeviceChanges() {
+    int changes = 0;
+    for (FakeRenderer* const renderer : renderers_) changes += renderer->changeDeviceCalls;
+    if (changes == changesSeen_) return;
+    changesSeen_ = changes;
+    heldSurfaces_.clear();
+  }
+
+  IVMRImagePresenter9* Presenter() {
+    IVMRSurfaceAllocator9* const allocator = RendererAllocator();
+    if (allocator == nullptr) return nullptr;
+    if (!presenter_) {
+      if (FAILED(allocator->QueryInterface(platform::kIidImagePresenter9,
+                                           reinterpret_cast<void**>(presenter_.ReleaseAndGetAddressOf())))) {
+        Finding("the allocator offers no IVMRImagePresenter9");
+      }
+    }
+    return presenter_.Get();
+  }
+
+  void InitializeDevice(Input& input) {
+    VMR9AllocationInfo info{};
+    info.dwFlags = input.Byte() & 0xFu;
+    info.dwWidth = input.Below(kVideoSides);
+    info.dwHeight = input.Below(kVideoSides);
+    info.Format = input.Pick(kFormats);
+    info.Pool = D3DPOOL_DEFAULT;
+    info.MinBuffers = 1;
+    info.szAspectRatio = SIZE{static_cast<LONG>(info.dwWidth), static_cast<LONG>(info.dwHeight)};
+    info.szNativeSize = info.szAspectRatio;
+    DWORD count = input.Byte() % (kMostBuffers + 1);
+    const std::uint8_t nulls = input.Byte();
+    VMR9AllocationInfo* const record = nulls % 16 == 1 ? nullptr : &info;
+    DWORD* const buffers = nulls % 16 == 2 ? nullptr : &count;
+    IVMRSurfaceAllocator9* const allocator = RendererAllocator();
+    if (allocator == nullptr) return;
+    // The renderer does not use its surfaces while it allocates anew.
+    heldSurfaces_.clear();
+    const HRESULT hr = allocator->InitializeDevice(kUserId, record, buffers);
+    Trace("InitializeDevice", hr, count);
+    if ((record == nullptr || buffers == nullptr) && hr != E_POINTER) {
+      Finding("InitializeDevice took a null pointer");
+    }
+    NoticeDeviceChanges();
+  }
+
+  void GetSurface(Input& input) {
+    const DWORD index = input.Byte() % 24;  // past the end included
+    const bool nullOut = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator = RendererAllocator();
+    if (allocator == nullptr) return;
+    if (nullOut) {
+      if (allocator->GetSurface(kUserId, index, 0, nullptr) != E_POINTER) Finding("GetSurface took a null out pointer");
+      return;
+    }
+    ComPtr<IDirect3DSurface9> surface;
+    const HRESULT hr = allocator->GetSurface(kUserId, index, 0, surface.ReleaseAndGetAddressOf());
+    Trace("GetSurface", hr, index);
+    if (FAILED(hr)) {
+      if (surface) Finding("GetSurface failed and still handed out a surface");
+      return;
+    }
+    if (!surface) Finding("GetSurface succeeded with no surface");
+    if (heldSurfaces_.size() < kMostHeldSurfaces) heldSurfaces_.push_back(std::move(surface));
+  }
+
+  void PresentImage(Input& input) {
+    const std::uint8_t which = input.Byte();
+    const SIZE aspectRatio = input.Flag() ? SIZE{input.Int32(), input.Int32()} : SIZE{16, 9};
+    const bool noRecord = input.Byte() % 16 == 0;
+    IVMRImagePresenter9* const presenter = Presenter();
+    if (presenter == nullptr) return;
+    VMR9PresentationInfo info{};
+    if (!heldSurfaces_.empty() && which % 8 != 0) info.lpSurf = heldSurfaces_[which % heldSurfaces_.size()].Get();
+    info.szAspectRatio = aspectRatio;
+    Trace("PresentImage", presenter->PresentImage(kUserId, noRecord ? nullptr : &info), info.lpSurf != nullptr);
+    NoticeDeviceChanges();
+  }
+
+  void StartOrStopPresenting(Input& input) {
+    const bool start = input.Flag();
+    IVMRImagePresenter9* const presenter = Presenter();
+    if (presenter == nullptr) return;
+    if (start) {
+      Trace("StartPresenting", presenter->StartPresenting(kUserId));
+    } else if (presenter->StopPresenting(kUserId) != S_OK) {
+      Finding("StopPresenting did not answer S_OK");
+    }
+  }
+
+  void TerminateDevice() {
+    IVMRSurfaceAllocator9* const allocator = RendererAllocator();
+    if (allocator == nullptr) return;
+    heldSurfaces_.clear();  // no longer used
+    Trace("TerminateDevice");
+    if (allocator->TerminateDevice(kUserId) != S_OK) Finding("TerminateDevice did not answer S_OK");
+  }
+
+  // The renderer's graph ends: it lets go of the surfaces, the presenter, the
+  // allocator and the device, and makes no call after that.
+  void RendererLetsGo() {
+    if (!rendererActive_) return;
+    heldSurfaces_.clear();
+    presenter_.Reset();
+    for (FakeRenderer* const renderer : renderers_) renderer->ReleaseHeld();
+    rendererActive_ = false;
+    Trace("renderer lets go");
+  }
+
+  // --- the platform ---------------------------------------------------------------
+
+  void FailCall(Input& input) {
+    const char* const name = input.Pick(kFailableCalls);
+    const int nth = 1 + input.Byte() % 4;
+    const HRESULT code = input.Pick(kFailureCodes);
+    const bool once = input.Flag();
+    if (once) {
+      platform_.FailNth(name, nth, code);
+    } else {
+      platform_.FailFrom(name, nth, code);
+    }
+    if (Tracing()) std::fprintf(stderr, "  fail %s %s %d with 0x%08X\n", name, once ? "once at" : "from", nth, static_cast<unsigned>(code));
+  }
+
+  // The k-th failable call from now fails with its natural code.
+  void FailLater(Input& input) {
+    const int later = 1 + input.Byte() % 64;
+    platform_.FailGlobalCall(platform_.FailableCallCount() + later);
+    Trace("fail a later call", S_OK, later);
+  }
+
+  void ResizeWindow(Input& input) {
+    const auto width = static_cast<LONG>(input.Below(kClientSides));
+    const auto height = static_cast<LONG>(input.Below(kClientSides));
+    platform_.SetClientRect(window_, RECT{0, 0, width, height});
+    Trace("resize window", S_OK, width * 100000LL + height);
+  }
+
+  void ChangeMonitor(Input& input) {
+    const UINT adapter = input.Byte() % 2;
+    HMONITOR const monitor = input.Flag() ? kOtherMonitor : fakes::DefaultMonitor();
+    if (FakeDevice* const device = CurrentDevice()) device->adapterOrdinal = adapter;
+    for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->monitors[1] = monitor;
+    Trace("change monitor");
+  }
+
+  void LoseDevice(Input& input) {
+    std::vector<HRESULT> levels(1 + input.Byte() % 4);
+    for (HRESULT& level : levels) level = input.Pick(kCooperativeLevels);
+    const int nthPresent = 1 + input.Byte() % 3;
+    const int answers = static_cast<int>(levels.size());
+    if (FakeDevice* const device = CurrentDevice()) device->cooperativeLevels = std::move(levels);
+    platform_.FailNth("Present", nthPresent, D3DERR_DEVICELOST);
+    Trace("lose device", S_OK, answers);
+  }
+
+  void ChangeCapabilities(Input& input) {
+    const DWORD caps = input.Flag() ? D3DPTEXTURECAPS_POW2 : 0;
+    const bool currentDevice = input.Flag();
+    const bool toggleDirect3D = input.Byte() % 8 == 0;
+    const bool toggleNotify = input.Byte() % 8 == 0;
+    if (currentDevice) {
+      if (FakeDevice* const device = CurrentDevice()) device->textureCaps = caps;
+    } else {
+      for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->deviceTextureCaps = caps;
+      platform_.onDirect3DCreated = [caps](FakeDirect3D& made) { made.deviceTextureCaps = caps; };
+    }
+    if (toggleDirect3D) platform_.SetDirect3DCreateFails(!platform_.Direct3DCreateFails());
+    if (toggleNotify) Renderer().offersNotify = !Renderer().offersNotify;
+  }
+
+  void RefuseFormat(Input& input) {
+    const D3DFORMAT format = input.Pick(kFormats);
+    for (FakeRenderer* const renderer : renderers_) {
+      if (input.Flag()) {
+        renderer->formatsRefusedAsTextures.insert(format);
+      } else {
+        renderer->formatsRefusedAsTextures.erase(format);
+      }
+    }
+  }
+
+  // --- the end ------------------------------------------------------------------
+
+  void Finish() {
+    platform_.ClearFailures();
+    heldSurfaces_.clear();
+    presenter_.Reset();
+    if (IVMRSurfaceAllocator9* const allocator = AnyAllocator()) {
+      if (!AllocatorTestAccess::LockIsFree(AllocatorTestAccess::Of(allocator))) {
+        Finding("the allocator's lock is held once the calls are over");
+      }
+    }
+    for (IVMRSurfaceAllocator9* const allocator : hostAllocators_) allocator->Release();
+    hostAllocators_.clear();
+    for (FakeRenderer* const renderer : renderers_) {
+      renderer->ReleaseHeld();
+      renderer->Release();
+    }
+    Trace("finished");
+    if (Tracing()) {
+      for (const fakes::CallRecord& call : platform_.Calls()) {
+        if (call.name == "AddRef" || call.name == "Release") continue;
+        std::fprintf(stderr, "    %s(%s) on %p\n", call.name.c_str(), call.arguments.c_str(), call.target);
+      }
+    }
+    std::string problems;
+    for (const std::string& leak : platform_.LeakReport()) problems += "\n  not released: " + leak;
+    for (const std::string& violation : platform_.Violations()) problems += "\n  violation: " + violation;
+    if (!problems.empty()) Finding("the platform is not clean:" + problems);
+  }
+
+  FakePlatform platform_;
+  HWND window_ = nullptr;
+  std::vector<FakeRenderer*> renderers_;
+  bool rendererActive_ = true;
+  std::vector<IVMRSurfaceAllocator9*> hostAllocators_;
+  ComPtr<IVMRImagePresenter9> presenter_;
+  std::vector<ComPtr<IDirect3DSurface9>> heldSurfaces_;
+  int changesSeen_ = 0;
+};
+
+}  // namespace
+}  // namespace vexturn::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vexturn::fuzzing::Input input(data, size);
+  vexturn::fuzzing::Session session;
+  session.Run(input);
+  return 0;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the allocator fuzzer (fuzzers/corpus/), one file per
+session, in the fuzzer's input format: an operation byte, then its arguments."""
+import os
+import struct
+
+X8R8G8B8, YUY2 = 0, 3          # indices into the fuzzer's formats
+ROT90, ROT270 = 1, 3           # indices into its rotations
+CREATE_DEVICE, CHANGE_DEVICE, SET_DEVICE, ALLOCATE = 6, 36, 35, 37  # its failable calls
+E_FAIL, DEVICELOST = 0, 4      # its failure codes
+LEVEL_LOST, LEVEL_NOTRESET = 1, 2
+
+
+def u16(value):
+    return list(struct.pack("<H", value))
+
+
+def attach(rotation=ROT90, margin=48):
+    return [0, 1, 1, rotation, 1, *u16(margin), 1, 1]
+
+
+def resize(margin):
+    return [1, 1, *u16(margin), 1]
+
+
+def resize_out_of_range():
+    return [1, 0, 0x10, 0x27, 0, 0, 1]  # 10000, taken as 32 bits
+
+
+def allocate(width=640, height=480, fmt=X8R8G8B8, count=3, flags=0, nulls=0):
+    return [3, flags, *u16(width), *u16(height), fmt, count, nulls]
+
+
+def surfaces(count=3):
+    return sum(([4, index, 1] for index in range(count)), [])
+
+
+def frames(count, surface=1):
+    return [5, surface, 0, 1] * count
+
+
+def start():
+    return [7, 1]
+
+
+def stop():
+    return [7, 0]
+
+
+def terminate():
+    return [8]
+
+
+def fail(call, code=E_FAIL, nth=0):
+    return [10, call, nth, code, 1]
+
+
+def fail_later(calls):
+    return [11, calls]
+
+
+def resize_window(width, height):
+    return [13, *u16(width), *u16(height)]
+
+
+def other_monitor():
+    return [14, 1, 1]
+
+
+def lose_device(*levels):
+    return [15, len(levels) - 1, *levels, 0]
+
+
+def power_of_two_textures():
+    return [16, 1, 0, 1, 1]
+
+
+def refuse_as_textures(fmt):
+    return [17, fmt, 1, 1]
+
+
+def advise(renderer):  # 0: the renderer again, 1: the other renderer object
+    return [2, renderer, 0, 0]
+
+
+def releases():
+    return [18, 19, 0]
+
+
+SEEDS = {
+    "plain_session": attach() + allocate() + surfaces() + start() + frames(4) + stop() + terminate() + releases(),
+    "margin_and_resize": attach() + allocate() + surfaces() + start() + frames(1) + resize(100) + frames(1)
+    + resize_window(800, 600) + resize(120) + frames(1) + allocate() + surfaces() + frames(2) + releases(),
+    "lost_device": attach(ROT270) + allocate() + surfaces() + start() + lose_device(LEVEL_LOST, LEVEL_NOTRESET)
+    + frames(3) + allocate() + surfaces() + frames(2) + releases(),
+    "monitor_change": attach() + allocate() + surfaces() + start() + other_monitor() + frames(1) + allocate()
+    + surfaces() + frames(2) + releases(),
+    "copy_texture": attach() + refuse_as_textures(YUY2) + allocate(720, 576, YUY2) + surfaces() + start()
+    + frames(3) + stop() + terminate() + allocate() + surfaces() + frames(1) + releases(),
+    "power_of_two": power_of_two_textures() + attach() + allocate(640, 360) + surfaces(2) + start() + frames(2)
+    + releases(),
+    "failures": attach() + allocate() + surfaces() + start() + fail_later(5) + frames(4) + fail(CHANGE_DEVICE)
+    + resize_window(960, 540) + resize(10) + frames(2) + fail(ALLOCATE) + allocate() + surfaces() + frames(2)
+    + fail(CREATE_DEVICE) + lose_device(LEVEL_NOTRESET) + frames(3) + advise(0) + releases(),
+    "refused_device": attach() + allocate() + surfaces() + start() + advise(1) + resize_window(800, 450) + resize(5)
+    + frames(1) + terminate() + fail(SET_DEVICE) + advise(0) + allocate() + surfaces() + frames(3) + releases(),
+    "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
+    + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
+    + [19, 0] + frames(2) + [18],
+}
+
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(folder, name), "wb") as seed:
+            seed.write(bytes(data))
+
+
+if __name__ == "__main__":
+    main()
