@@ -240,17 +240,24 @@ TEST_F(RendererLinkTest, SetD3DDevicesAnswerIsReturnedWithNotifyAlreadyHeld) {
 
 enum class Second { kSamePointer, kTearOff };
 
-struct SameObjectCase {
+struct SameRendererCase {
   const char* name;
   Second second;
+  int failingQuery;  // which identity query fails, 0 for none
+  bool tearOffHeld;  // else the first pointer stays
 };
 
-TEST_F(RendererLinkTest, SameRendererAgainKeepsTheFirstPointerAndItsCount) {
-  const SameObjectCase cases[] = {
-      {"the same pointer again", Second::kSamePointer},
-      {"another interface pointer of the same object", Second::kTearOff},
+// The second call names the renderer that notify already holds. Either way the
+// allocator ends with one reference of its own and the renderer is told the device.
+TEST_F(RendererLinkTest, SameRendererAgainKeepsTheFirstPointerUnlessItsIdentityIsUnreadable) {
+  const SameRendererCase cases[] = {
+      {"the same pointer again", Second::kSamePointer, 0, false},
+      {"another interface pointer of the same object", Second::kTearOff, 0, false},
+      // A failed identity query counts as another object.
+      {"the first identity query fails", Second::kTearOff, 1, true},
+      {"the second identity query fails", Second::kTearOff, 2, true},
   };
-  for (const SameObjectCase& entry : cases) {
+  for (const SameRendererCase& entry : cases) {
     SCOPED_TRACE(entry.name);
     FakeRenderer& renderer = MakeRenderer();
     NotifyTearOff tearOff(renderer);
@@ -258,10 +265,14 @@ TEST_F(RendererLinkTest, SameRendererAgainKeepsTheFirstPointerAndItsCount) {
     ASSERT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
     const long references = renderer.References();
 
+    platform.ClearFailures();
+    if (entry.failingQuery != 0) platform.FailNth("QueryInterface", entry.failingQuery, E_NOINTERFACE);
     IVMRSurfaceAllocatorNotify9* const second = entry.second == Second::kTearOff ? &tearOff : renderer.Notify();
     EXPECT_EQ(allocator->AdviseNotify(second), S_OK);
-    EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify()) << "the first pointer was replaced";
-    EXPECT_EQ(renderer.References(), references);
+    platform.ClearFailures();
+    IVMRSurfaceAllocatorNotify9* const held = entry.tearOffHeld ? &tearOff : renderer.Notify();
+    EXPECT_EQ(NotifyOf(allocator.Get()), held);
+    EXPECT_EQ(renderer.References(), references) << "not exactly one reference of the allocator's";
     EXPECT_EQ(renderer.setDeviceCalls, 2) << "the renderer is told the device each time";
   }
 }
@@ -280,34 +291,6 @@ TEST_F(RendererLinkTest, DifferentRendererReplacesTheFirstWithExactlyOneReferenc
   EXPECT_EQ(first.setDeviceCalls, 1);
   EXPECT_EQ(second.setDeviceCalls, 1);
   EXPECT_EQ(second.devicesSeen, std::vector<IDirect3DDevice9*>{DeviceOf(allocator.Get())});
-}
-
-struct UnreadableIdentity {
-  const char* name;
-  int failingQuery;  // which of the identity queries fails
-};
-
-TEST_F(RendererLinkTest, UnreadableIdentityCountsAsAnotherObject) {
-  const UnreadableIdentity cases[] = {
-      {"the first identity query fails", 1},
-      {"the second identity query fails", 2},
-  };
-  for (const UnreadableIdentity& entry : cases) {
-    SCOPED_TRACE(entry.name);
-    FakeRenderer& renderer = MakeRenderer();
-    NotifyTearOff tearOff(renderer);
-    const ComPtr<IVMRSurfaceAllocator9> allocator = Construct();
-    ASSERT_EQ(allocator->AdviseNotify(renderer.Notify()), S_OK);
-    const long references = renderer.References();
-
-    platform.ClearFailures();
-    platform.FailNth("QueryInterface", entry.failingQuery, E_NOINTERFACE);
-    EXPECT_EQ(allocator->AdviseNotify(&tearOff), S_OK);
-    EXPECT_EQ(NotifyOf(allocator.Get()), &tearOff);
-    EXPECT_EQ(renderer.References(), references) << "one released through the old pointer, one added to the new";
-    EXPECT_EQ(renderer.setDeviceCalls, 2);
-    platform.ClearFailures();
-  }
 }
 
 }  // namespace
