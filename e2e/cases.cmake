@@ -1,0 +1,62 @@
+# The end-to-end cases: e2e_case(ARCH NAME PLAYER-ARGUMENTS...). The checker
+# computes each case's expected picture from the same arguments. The player's
+# defaults: --window 800x600 --video 640x480 --frames 30 --fps 0 --renderer vmr9.
+# On the system's renderer (vmr9) no case may re-create the device: a margin
+# request there comes at an unchanged window size.
+
+# Rotations 0, 90, 180, 270 and 45 (drawn as 0); 4:3 and 16:9 videos; windows
+# wider and taller than the picture.
+e2e_case(win64 r0-4x3-wide         --rotation 0   --video 640x480  --window 1000x500 --frames 10)
+e2e_case(win64 r0-16x9-tall        --rotation 0   --video 1280x720 --window 640x640  --frames 10)
+e2e_case(win64 r90-4x3             --rotation 90  --video 640x480  --window 800x600  --frames 10)
+e2e_case(win64 r90-16x9-wide       --rotation 90  --video 1280x720 --window 1000x500 --frames 10)
+e2e_case(win64 r180-16x9           --rotation 180 --video 1280x720 --window 800x600  --frames 10)
+e2e_case(win64 r180-4x3-tall       --rotation 180 --video 640x480  --window 500x700  --frames 10)
+e2e_case(win64 r270-4x3-tall       --rotation 270 --video 640x480  --window 480x800  --frames 10)
+e2e_case(win64 r270-16x9           --rotation 270 --video 1280x720 --window 800x600  --frames 10)
+e2e_case(win64 r45-as-0            --rotation 45  --video 640x480  --window 700x700  --frames 10)
+e2e_case(win64 odd-sizes           --rotation 90  --video 322x242  --window 517x333  --frames 10)
+
+# Margins: 0, 100 and more than the window's height at 90 and 270; a margin at 0
+# degrees has no effect.
+e2e_case(win64 r90-margin0         --rotation 90  --margin 0   --frames 10)
+e2e_case(win64 r90-margin100       --rotation 90  --margin 100 --frames 10)
+e2e_case(win64 r90-margin-over     --rotation 90  --margin 700 --frames 10)
+e2e_case(win64 r270-margin0        --rotation 270 --margin 0   --frames 10)
+e2e_case(win64 r270-margin100      --rotation 270 --margin 100 --window 600x800 --frames 10)
+e2e_case(win64 r270-margin-over    --rotation 270 --margin 9999 --frames 10)
+e2e_case(win64 r0-margin-no-effect --rotation 0   --margin 150 --frames 10)
+
+# A margin request at the size the surfaces were made for: taken up at once, no new device.
+e2e_case(win64 margin-request      --rotation 90  --margin 0 --frames 20 --margin-request 120@10)
+
+# A resize with no margin request: the back buffer is stretched over the new
+# client area and the aspect compensation keeps the picture's proportions.
+e2e_case(win64 resize-r0-wider     --rotation 0   --video 1280x720 --window 800x450 --frames 20 --resize 960x450@10)
+e2e_case(win64 resize-r90-margin   --rotation 90  --margin 60 --window 600x800 --frames 20 --resize 800x600@8)
+e2e_case(win64 resize-r270-smaller --rotation 270 --margin 40 --frames 20 --resize 500x400@5 --resize 640x560@12)
+
+# A frame rate: the renderer's clock paces the time-stamped frames.
+e2e_case(win64 fps30               --rotation 180 --frames 15 --fps 30)
+
+# A resize followed by a margin request: the device is made anew for the new
+# client area (the scripted renderer allocates its surfaces again).
+e2e_case(win64 scripted-recreate-r90  --renderer scripted --rotation 90 --margin 40 --frames 10 --resize 640x480@5 --margin-request 100@5)
+e2e_case(win64 scripted-recreate-late --renderer scripted --rotation 270 --frames 12 --resize 900x700@3 --margin-request 80@8)
+e2e_case(win64 scripted-recreate-last --renderer scripted --rotation 0 --video 1280x720 --frames 6 --resize 700x700@5 --margin-request 10@5)
+e2e_case(win64 scripted-resize-truncation --renderer scripted --rotation 0 --video 640x360 --aspect 16x9 --window 800x450 --frames 8 --resize 960x450@4)
+
+# The copy-texture path: YUY2 frames, texture surfaces refused, StretchRect into the copy texture.
+e2e_case(win64 scripted-yuy2       --renderer scripted --format yuy2 --rotation 0 --frames 6)
+e2e_case(win64 scripted-yuy2-r270  --renderer scripted --format yuy2 --rotation 270 --margin 100 --frames 6)
+
+# LoadVexturn's answers (Part 1.1): a handle that is not a window, a null renderer.
+e2e_case(win64 attach-invalid-window --invalid-window)
+e2e_case(win64 attach-null-renderer  --renderer none)
+
+# The 32-bit DLL and player under Wine's 32-bit runtime.
+e2e_case(win32 r0                  --rotation 0  --video 1280x720 --window 800x600 --frames 10)
+e2e_case(win32 r90-margin100       --rotation 90 --margin 100 --frames 10)
+e2e_case(win32 margin-request      --rotation 270 --frames 12 --margin-request 50@6)
+e2e_case(win32 scripted-recreate-r90 --renderer scripted --rotation 90 --margin 40 --frames 10 --resize 640x480@5 --margin-request 100@5)
+e2e_case(win32 attach-invalid-window --invalid-window)

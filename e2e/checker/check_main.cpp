@@ -1,0 +1,229 @@
+// vexturn-e2e-check: judges one end-to-end run of vexturn-play.
+//
+//   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] -- PLAYER ARGUMENTS...
+//   vexturn-e2e-check --self-test
+//
+// From the player's own arguments it computes what the window must show (see
+// geometry_model.h) and compares: the bounding box of everything not white to
+// within 2 pixels, and the picture's orientation from the colours at the centres of
+// its four quadrants (skipped where the picture is too thin to sample). It also
+// reads the player's last line (presented=N failed=N last_hr=0x...) and, for the
+// attach tests, the HRESULT of LoadVexturn.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "geometry_model.h"
+
+namespace {
+
+using e2e::Bitmap;
+using e2e::Case;
+using e2e::Outcome;
+using e2e::Rgb;
+
+constexpr double kTolerance = 2.0;  // pixels
+constexpr int kThinPicture = 12;    // pixels; thinner pictures are not sampled for orientation
+
+int failures = 0;
+
+void Report(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  if (!ok) ++failures;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+struct PlayerOutput {
+  bool haveLoad = false;
+  unsigned long loadHr = 0;
+  bool haveSummary = false;
+  long presented = -1, failed = -1;
+  unsigned long lastHr = 0;
+};
+
+bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    last = line;
+    if (line.rfind("load_hr=", 0) == 0) {
+      output.haveLoad = true;
+      output.loadHr = std::strtoul(line.c_str() + 8, nullptr, 16);
+    }
+  }
+  char hr[32] = {};
+  output.haveSummary = std::sscanf(last.c_str(), "presented=%ld failed=%ld last_hr=%31s", &output.presented,
+                                   &output.failed, hr) == 3;
+  if (output.haveSummary) output.lastHr = std::strtoul(hr, nullptr, 16);
+  return true;
+}
+
+bool IsWhite(const Rgb& c) { return c.r >= 224 && c.g >= 224 && c.b >= 224; }
+
+// The quadrant colours of the test pattern.
+const struct {
+  const char* name;
+  Rgb colour;
+} kQuadrants[4] = {{"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}, {"yellow", {255, 255, 0}}};
+
+const char* Classify(const Rgb& c) {
+  for (const auto& quadrant : kQuadrants) {
+    if (std::abs(c.r - quadrant.colour.r) <= 64 && std::abs(c.g - quadrant.colour.g) <= 64 &&
+        std::abs(c.b - quadrant.colour.b) <= 64) {
+      return quadrant.name;
+    }
+  }
+  return IsWhite(c) ? "white" : "other";
+}
+
+void CheckPicture(const Case& c, const Outcome& expected, const Bitmap& bitmap) {
+  Report(bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height,
+         Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(), expected.client.width,
+                expected.client.height));
+  if (bitmap.Width() != expected.client.width || bitmap.Height() != expected.client.height) return;
+
+  // Pixels whose centres the picture covers.
+  const double left = std::ceil(expected.left - 0.5), right = std::ceil(expected.right - 0.5) - 1;
+  const double top = std::ceil(expected.top - 0.5), bottom = std::ceil(expected.bottom - 0.5) - 1;
+  const bool expectEmpty = right < left || bottom < top;
+
+  int minX = bitmap.Width(), minY = bitmap.Height(), maxX = -1, maxY = -1;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      if (IsWhite(bitmap.At(x, y))) continue;
+      if (x < minX) minX = x;
+      if (x > maxX) maxX = x;
+      if (y < minY) minY = y;
+      if (y > maxY) maxY = y;
+    }
+  }
+  const bool empty = maxX < 0;
+  if (expectEmpty && empty) {
+    Report(true, "picture: none expected (thinner than a pixel), none found");
+  } else if (empty) {
+    Report(false, Format("picture: expected at x %.0f..%.0f, y %.0f..%.0f; everything is white", left, right, top,
+                         bottom));
+  } else {
+    const bool within = std::fabs(minX - left) <= kTolerance && std::fabs(maxX - right) <= kTolerance &&
+                        std::fabs(minY - top) <= kTolerance && std::fabs(maxY - bottom) <= kTolerance;
+    Report(within || (expectEmpty && maxX - minX <= 2 * kTolerance && maxY - minY <= 2 * kTolerance),
+           Format("picture (not white) at x %d..%d, y %d..%d; expected x %.0f..%.0f, y %.0f..%.0f (+-%.0f)", minX, maxX,
+                  minY, maxY, left, right, top, bottom, kTolerance));
+  }
+
+  const double width = expected.right - expected.left, height = expected.bottom - expected.top;
+  if (width < kThinPicture || height < kThinPicture) {
+    std::printf("--   orientation not sampled: the picture is %.1f x %.1f pixels\n", width, height);
+    return;
+  }
+  std::string seen;
+  bool oriented = true;
+  for (int i = 0; i < 4; ++i) {
+    const int x = static_cast<int>(std::floor(expected.quadrantCentres[i].x));
+    const int y = static_cast<int>(std::floor(expected.quadrantCentres[i].y));
+    const Rgb colour = bitmap.At(std::min(std::max(x, 0), bitmap.Width() - 1), std::min(std::max(y, 0), bitmap.Height() - 1));
+    const char* name = Classify(colour);
+    const bool match = std::string(name) == kQuadrants[i].name;
+    oriented = oriented && match;
+    seen += Format("%s%s at (%d,%d) is (%d,%d,%d) %s", i == 0 ? "" : "; ", kQuadrants[i].name, x, y, colour.r,
+                   colour.g, colour.b, match ? "ok" : name);
+  }
+  (void)c;
+  Report(oriented, "orientation: " + seen);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string bmpPath, outputPath;
+  int exitCode = -1;
+  std::vector<std::string> playerArguments;
+  bool selfTest = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--") {
+      ++i;
+      break;
+    }
+    if (name == "--self-test") {
+      selfTest = true;
+    } else if (name == "--bmp" && i + 1 < argc) {
+      bmpPath = argv[++i];
+    } else if (name == "--output" && i + 1 < argc) {
+      outputPath = argv[++i];
+    } else if (name == "--exit-code" && i + 1 < argc) {
+      exitCode = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
+      return 2;
+    }
+  }
+  if (selfTest) return e2e::SelfTest() == 0 ? 0 : 1;
+  for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
+
+  Case c;
+  std::string error;
+  if (!e2e::ParseCase(playerArguments, c, error)) {
+    std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
+    return 2;
+  }
+  PlayerOutput output;
+  Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
+  Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x...");
+
+  const bool attachTest = c.renderer == "none" || c.invalidWindow;
+  if (attachTest) {
+    // Part 1.1: a null renderer is refused first (E_FAIL), then a handle that is not
+    // a window (E_INVALIDARG).
+    const unsigned long wanted = c.renderer == "none" ? 0x80004005ul : 0x80070057ul;
+    Report(output.haveLoad && output.loadHr == wanted,
+           Format("LoadVexturn answered 0x%08lX, expected 0x%08lX", output.loadHr, wanted));
+    Report(exitCode == 0, Format("player exit code %d", exitCode));
+    Report(output.presented == 0 && output.failed == 0, Format("no frame presented (%ld)", output.presented));
+  } else {
+    Outcome expected;
+    if (!e2e::Simulate(c, expected, error)) {
+      std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("--   model: client %dx%d, back buffer %dx%d, margin %d, aspect (%d,%d), projection aspect %.5f, "
+                "%d re-creation(s), %d PresentImage call(s)\n",
+                expected.client.width, expected.client.height, expected.backBuffer.width, expected.backBuffer.height,
+                expected.sceneMargin, expected.compensatedCx, expected.compensatedCy,
+                static_cast<double>(expected.projectionAspect), expected.recreations, expected.presentCalls);
+    Report(exitCode == 0, Format("player exit code %d", exitCode));
+    Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
+    Report(output.failed == 0 && output.lastHr == 0,
+           Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
+    // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.
+    const bool countOk = c.fps > 0.0 ? output.presented >= 1 && output.presented <= expected.presentCalls
+                                     : output.presented == expected.presentCalls;
+    Report(countOk, Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
+                           c.fps > 0.0 ? "1 to " : "", expected.presentCalls));
+    Bitmap bitmap;
+    const bool loaded = bitmap.Load(bmpPath, error);
+    Report(loaded, loaded ? "screenshot read from " + bmpPath : error);
+    if (loaded) CheckPicture(c, expected, bitmap);
+  }
+  std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,346 @@
+#include "geometry_model.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace e2e {
+namespace {
+
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool ParseSize(const std::string& text, Size& size) {
+  const auto cross = text.find('x');
+  return cross != std::string::npos && ParseInt(text.substr(0, cross), size.width) &&
+         ParseInt(text.substr(cross + 1), size.height);
+}
+
+bool SplitAt(const std::string& text, std::string& value, int& frame) {
+  const auto at = text.find('@');
+  if (at == std::string::npos) return false;
+  value = text.substr(0, at);
+  return ParseInt(text.substr(at + 1), frame);
+}
+
+bool Same(Size a, Size b) { return a.width == b.width && a.height == b.height; }
+
+// Signed 32-bit product, its low 32 bits (Part 2.5), then truncation toward zero.
+int ScaleTruncated(int value, int numerator, int denominator) {
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * static_cast<std::uint32_t>(numerator));
+  return static_cast<int>(product / denominator);
+}
+
+// The state of the presenter and its scene that decides what a frame looks like.
+struct SceneState {
+  Size backBuffer;
+  float videoAspect = 1.0f;       // Part 3.1: set to 1.0 by Prepare
+  float projectionAspect = 1.0f;  // what the fit projection was built with
+  int sceneMargin = 0;
+};
+
+void Prepare(SceneState& scene, Size backBuffer, int margin) {
+  scene.backBuffer = backBuffer;
+  scene.videoAspect = 1.0f;
+  const float backBufferAspect =
+      backBuffer.height == 0 ? 1.0f : static_cast<float>(backBuffer.width) / static_cast<float>(backBuffer.height);
+  scene.projectionAspect = backBufferAspect;
+  scene.sceneMargin = margin;
+}
+
+}  // namespace
+
+bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& error) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--invalid-window") {
+      c.invalidWindow = true;
+      continue;
+    }
+    if (name == "--verbose") continue;
+    if (i + 1 >= arguments.size()) {
+      error = "missing value for " + name;
+      return false;
+    }
+    const std::string& value = arguments[++i];
+    bool ok = true;
+    if (name == "--rotation") {
+      ok = ParseInt(value, c.rotation);
+    } else if (name == "--margin") {
+      ok = ParseInt(value, c.margin);
+    } else if (name == "--window") {
+      ok = ParseSize(value, c.window);
+    } else if (name == "--video") {
+      ok = ParseSize(value, c.video);
+    } else if (name == "--frames") {
+      ok = ParseInt(value, c.frames);
+    } else if (name == "--fps") {
+      c.fps = std::atof(value.c_str());
+    } else if (name == "--resize") {
+      std::string size;
+      Case::Resize resize{};
+      ok = SplitAt(value, size, resize.frame) && ParseSize(size, resize.client);
+      c.resizes.push_back(resize);
+    } else if (name == "--margin-request") {
+      std::string margin;
+      Case::MarginRequest request{};
+      ok = SplitAt(value, margin, request.frame) && ParseInt(margin, request.margin);
+      c.marginRequests.push_back(request);
+    } else if (name == "--renderer") {
+      c.renderer = value;
+    } else if (name == "--format") {
+      c.format = value;
+    } else if (name == "--aspect") {
+      ok = ParseSize(value, c.aspect);
+      c.aspectGiven = true;
+    }  // every other option (position, hold, title, timeout, library) has no say in the picture
+    if (!ok) {
+      error = "cannot read " + name + " " + value;
+      return false;
+    }
+  }
+  if (!c.aspectGiven) c.aspect = c.video;  // both renderers pass (biWidth, biHeight)
+  return true;
+}
+
+void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size client) {
+  const int dw = backBuffer.width, dh = backBuffer.height, cw = client.width, ch = client.height;
+  if ((dw == cw && dh == ch) || dw <= 0 || dh <= 0 || cw <= 0 || ch <= 0) return;
+  if (rotation == 90 || rotation == 270) {
+    cx = ScaleTruncated(cx, cw, dw);
+    cy = ScaleTruncated(cy, ch, dh);
+  } else {
+    cx = ScaleTruncated(cx, dw, cw);
+    cy = ScaleTruncated(cy, dh, ch);
+  }
+}
+
+Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
+                      double v) {
+  (void)backBuffer;  // the stretch of Present maps the back buffer's NDC onto the client area
+  // Part 3.2: the fit projection with fovY = pi/4 (single precision).
+  const float half = 0.7853982f * 0.5f;
+  const float yScale = std::cos(half) / std::sin(half);
+  float m11, m22;
+  if (projectionAspect >= 1.0f) {
+    m11 = yScale / projectionAspect;
+    m22 = yScale;
+  } else {
+    m11 = yScale;
+    m22 = yScale * projectionAspect;
+  }
+  // Part 3.3: the quad's moved edge for the margin, from the client height.
+  double left = -1.0, right = 1.0;
+  const int h = client.height;
+  if (h >= 1) {
+    int n = h - sceneMargin;
+    if (n <= 0) n = 1;
+    if (rotation == 270) left = 1.0 - static_cast<double>(static_cast<float>(2 * n) / static_cast<float>(h));
+    if (rotation == 90) right = static_cast<double>(static_cast<float>(2 * n) / static_cast<float>(h)) - 1.0;
+  }
+  const double wx = left + u * (right - left);
+  const double wy = 1.0 - 2.0 * v;
+  // The camera's up vector turns the picture (Part 3.3 with the view of Part 3.2).
+  double vx = wx, vy = wy;
+  switch (rotation) {
+    case 90: vx = wy; vy = -wx; break;
+    case 180: vx = -wx; vy = -wy; break;
+    case 270: vx = -wy; vy = wx; break;
+    default: break;
+  }
+  const double depth = 2.42;  // the quad at z = 0, the eye at z = -2.42
+  const double ndcX = vx * m11 / depth;
+  const double ndcY = vy * m22 / depth;
+  return Point{(ndcX + 1.0) * 0.5 * client.width, (1.0 - ndcY) * 0.5 * client.height};
+}
+
+bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
+  Size client = c.window;
+  SceneState scene;
+  // The renderer allocates the surfaces before the first frame (Part 4.2):
+  // InitializeDevice captures lastClientRect and prepares the scene (Part 2.2).
+  Prepare(scene, client, c.margin);
+  Size lastClient = client;
+  int allocatorMargin = c.margin;
+  bool pending = false;
+  int drawnSinceRecreation = 0;
+  bool drawnAny = false;
+  outcome = Outcome{};
+
+  for (int frame = 0;; ++frame) {
+    if (frame >= c.frames) {
+      // The player presents more frames (at most 3) only when the last one was
+      // dropped for a re-creation, so that the new device has drawn one.
+      const bool needMore = outcome.recreations > 0 && drawnSinceRecreation == 0;
+      if (!needMore || frame >= c.frames + 3 || c.renderer != "scripted") break;
+    } else {
+      for (const auto& resize : c.resizes) {
+        if (resize.frame == frame) client = resize.client;
+      }
+      for (const auto& request : c.marginRequests) {
+        if (request.frame == frame) {
+          allocatorMargin = request.margin;  // Part 2.4
+          pending = true;
+        }
+      }
+    }
+    ++outcome.presentCalls;
+    // PresentImage (Part 2.3).
+    if (pending) {
+      scene.sceneMargin = allocatorMargin;
+      if (Same(client, lastClient)) {
+        pending = false;
+      } else {
+        lastClient = client;
+      }
+    }
+    if (pending) {
+      pending = false;
+      ++outcome.recreations;
+      outcome.lastFrameDropped = true;
+      drawnSinceRecreation = 0;
+      if (c.renderer != "scripted") {
+        error = "the case re-creates the device, which the system's renderer does not follow";
+        return false;
+      }
+      // New device for the client area; the renderer allocates again through
+      // InitializeDevice, which captures lastClientRect and prepares the scene.
+      lastClient = client;
+      Prepare(scene, client, allocatorMargin);
+      continue;
+    }
+    // RenderFrame (Part 2.5) and the scene's Render (Part 3.3).
+    int cx = c.aspect.width, cy = c.aspect.height;
+    CompensateAspect(c.rotation, cx, cy, scene.backBuffer, client);
+    if (cy >= 1) {
+      const float factor = (c.rotation == 90 || c.rotation == 270)
+                               ? static_cast<float>(cx) / static_cast<float>(cy)
+                               : static_cast<float>(cy) / static_cast<float>(cx);
+      if (!(factor == scene.videoAspect)) {
+        scene.videoAspect = factor;
+        const float backBufferAspect = scene.backBuffer.height == 0 ? 1.0f
+                                           : static_cast<float>(scene.backBuffer.width) /
+                                                 static_cast<float>(scene.backBuffer.height);
+        scene.projectionAspect = factor * backBufferAspect;
+      }
+    }
+    outcome.lastFrameDropped = false;
+    ++drawnSinceRecreation;
+    drawnAny = true;
+    outcome.client = client;
+    outcome.backBuffer = scene.backBuffer;
+    outcome.sceneMargin = scene.sceneMargin;
+    outcome.compensatedCx = cx;
+    outcome.compensatedCy = cy;
+    outcome.projectionAspect = scene.projectionAspect;
+  }
+  if (!drawnAny) {
+    error = "no frame of the case is drawn";
+    return false;
+  }
+
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const auto& corner : corners) {
+    const Point p = MapPicturePoint(c.rotation, outcome.projectionAspect, outcome.sceneMargin, outcome.backBuffer,
+                                    outcome.client, corner[0], corner[1]);
+    left = std::fmin(left, p.x);
+    right = std::fmax(right, p.x);
+    top = std::fmin(top, p.y);
+    bottom = std::fmax(bottom, p.y);
+  }
+  outcome.left = std::fmax(left, 0.0);
+  outcome.top = std::fmax(top, 0.0);
+  outcome.right = std::fmin(right, static_cast<double>(outcome.client.width));
+  outcome.bottom = std::fmin(bottom, static_cast<double>(outcome.client.height));
+  const double centres[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+  for (int i = 0; i < 4; ++i) {
+    outcome.quadrantCentres[i] = MapPicturePoint(c.rotation, outcome.projectionAspect, outcome.sceneMargin,
+                                                 outcome.backBuffer, outcome.client, centres[i][0], centres[i][1]);
+  }
+  return true;
+}
+
+int SelfTest() {
+  int failures = 0;
+  // Part 2.5's worked values of the aspect compensation.
+  const struct {
+    int rotation, cx, cy, dw, dh, cw, ch, ex, ey;
+  } table[] = {{0, 16, 9, 800, 450, 960, 450, 13, 9},   {180, 16, 9, 800, 450, 800, 600, 16, 6},
+               {90, 16, 9, 450, 800, 450, 960, 16, 10}, {90, 16, 9, 800, 450, 960, 450, 19, 9},
+               {270, 4, 3, 600, 800, 900, 800, 6, 3},   {0, 4, 3, 800, 600, 640, 480, 5, 3},
+               {45, 16, 9, 800, 450, 960, 450, 13, 9},  {0, -16, 9, 800, 450, 960, 450, -13, 9},
+               {90, 1, 1, 100, 100, 50, 50, 0, 0},      {0, 16, 9, 800, 450, 800, 450, 16, 9},
+               {0, 16, 9, 0, 0, 960, 450, 16, 9}};
+  for (const auto& row : table) {
+    int cx = row.cx, cy = row.cy;
+    CompensateAspect(row.rotation, cx, cy, Size{row.dw, row.dh}, Size{row.cw, row.ch});
+    if (cx != row.ex || cy != row.ey) {
+      std::printf("self-test: compensation at %d of (%d,%d) %dx%d -> %dx%d gave (%d,%d), not (%d,%d)\n", row.rotation,
+                  row.cx, row.cy, row.dw, row.dh, row.cw, row.ch, cx, cy, row.ex, row.ey);
+      ++failures;
+    }
+  }
+  // A 4:3 picture at 0 degrees fills an 800 x 600 window to within a quarter of a percent;
+  // at 90 degrees with a margin of 100 it stands 3 wide to 4 high in the top 500 rows.
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    double left, top, right, bottom;
+  } cases[] = {
+      {"4:3 at 0", {"--rotation", "0"}, 0.96, 0.72, 799.04, 599.28},
+      {"4:3 at 90, margin 100", {"--rotation", "90", "--margin", "100"}, 175.54, 0.72, 624.46, 499.52},
+      {"4:3 at 270, margin 100", {"--rotation", "270", "--margin", "100"}, 175.54, 0.72, 624.46, 499.52},
+      {"4:3 at 0, margin 100", {"--rotation", "0", "--margin", "100"}, 0.96, 0.72, 799.04, 599.28},
+  };
+  for (const auto& test : cases) {
+    Case c;
+    std::string error;
+    Outcome outcome;
+    if (!ParseCase(test.arguments, c, error) || !Simulate(c, outcome, error)) {
+      std::printf("self-test %s: %s\n", test.name, error.c_str());
+      ++failures;
+      continue;
+    }
+    const bool ok = std::fabs(outcome.left - test.left) < 0.1 && std::fabs(outcome.top - test.top) < 0.1 &&
+                    std::fabs(outcome.right - test.right) < 0.1 && std::fabs(outcome.bottom - test.bottom) < 0.1;
+    if (!ok) {
+      std::printf("self-test %s: picture at (%.2f, %.2f)-(%.2f, %.2f), not (%.2f, %.2f)-(%.2f, %.2f)\n", test.name,
+                  outcome.left, outcome.top, outcome.right, outcome.bottom, test.left, test.top, test.right,
+                  test.bottom);
+      ++failures;
+    }
+  }
+  // A resize followed by a margin request re-creates the device on the scripted renderer.
+  {
+    Case c;
+    std::string error;
+    Outcome outcome;
+    ParseCase({"--renderer", "scripted", "--frames", "6", "--resize", "640x480@5", "--margin-request", "10@5"}, c,
+              error);
+    if (!Simulate(c, outcome, error) || outcome.recreations != 1 || outcome.presentCalls != 7 ||
+        outcome.backBuffer.width != 640) {
+      std::printf("self-test re-creation: %d re-creations, %d calls, back buffer %d wide %s\n", outcome.recreations,
+                  outcome.presentCalls, outcome.backBuffer.width, error.c_str());
+      ++failures;
+    }
+    Case same;
+    ParseCase({"--renderer", "vmr9", "--margin-request", "10@5"}, same, error);
+    if (!Simulate(same, outcome, error) || outcome.recreations != 0 || outcome.sceneMargin != 10) {
+      std::printf("self-test margin request without resize: %d re-creations, margin %d\n", outcome.recreations,
+                  outcome.sceneMargin);
+      ++failures;
+    }
+  }
+  std::printf("self-test: %d failure(s)\n", failures);
+  return failures;
+}
+
+}  // namespace e2e

@@ -1,0 +1,81 @@
+// What the window should show, computed from a test case's player arguments and
+// the Parts of the spec alone: the order of the renderer's and the presenter's
+// steps (Parts 2.2, 2.3, 4.2), the aspect compensation with its integer
+// truncation (Part 2.5), the fit projection (Part 3.2) and the camera, rotation
+// and margin of the scene (Part 3.3). Independent of the library's code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct Case {
+  int rotation = 0;
+  int margin = 0;
+  Size window{800, 600};
+  Size video{640, 480};
+  int frames = 30;
+  double fps = 0.0;
+  struct Resize {
+    Size client;
+    int frame;
+  };
+  struct MarginRequest {
+    int margin;
+    int frame;
+  };
+  std::vector<Resize> resizes;
+  std::vector<MarginRequest> marginRequests;
+  std::string renderer = "vmr9";
+  std::string format = "rgb32";
+  bool aspectGiven = false;
+  Size aspect;
+  bool invalidWindow = false;
+};
+
+// Parses the player's own options (the ones that matter here; others are ignored
+// with their values). False with a message for what cannot be read.
+bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& error);
+
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The last drawn frame, as the Parts say it comes about.
+struct Outcome {
+  Size client;              // client area at that frame
+  Size backBuffer;          // the device's back buffer (client area when it was made)
+  int sceneMargin = 0;      // the scene's bottom margin
+  int compensatedCx = 0;    // aspect ratio handed to the scene (Part 2.5)
+  int compensatedCy = 0;
+  float projectionAspect = 1.0f;  // aspect given to the fit projection
+  int recreations = 0;      // devices made anew (Part 2.3)
+  int presentCalls = 0;     // PresentImage calls the renderer makes
+  bool lastFrameDropped = false;
+  // The picture's rectangle on screen, in client pixels (continuous coordinates).
+  double left = 0, top = 0, right = 0, bottom = 0;
+  // Screen positions of the centres of the four quadrants of the video picture:
+  // top-left (red), top-right (green), bottom-left (blue), bottom-right (yellow).
+  Point quadrantCentres[4];
+};
+
+// Simulates the case frame by frame. `error` is set for a case that the system's
+// renderer cannot play (a device re-creation on vmr9).
+bool Simulate(const Case& c, Outcome& outcome, std::string& error);
+
+// The aspect compensation of Part 2.5, exactly (for the self-test).
+void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size client);
+// Maps a point of the video picture (u across, v down, each 0..1) to client pixels.
+Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
+                      double v);
+// Runs the worked examples of the Parts through the model; prints and counts failures.
+int SelfTest();
+
+}  // namespace e2e

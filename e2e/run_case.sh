@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# One end-to-end test: runs vexturn-play under Wine inside a private Xvfb and has
+# vexturn-e2e-check judge its screenshot and its output.
+#
+#   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N] -- PLAYER ARGS...
+#   run_case.sh --work DIR --arch win64|win32 [--lane N] --make-prefix
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/wine_env.sh"
+
+work="" build="" checker="" arch="" name="" lane=0 make_prefix=0
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --work) work="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --checker) checker="$2"; shift 2 ;;
+    --arch) arch="$2"; shift 2 ;;
+    --name) name="$2"; shift 2 ;;
+    --lane) lane="$2"; shift 2 ;;
+    --make-prefix) make_prefix=1; shift ;;
+    --) shift; break ;;
+    *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+prefix="$work/wine/$arch-$lane"
+e2e_wine_env
+
+if [ "$make_prefix" -eq 1 ]; then
+  e2e_make_prefix "$prefix" "$arch" || exit 1
+  echo "Wine prefix ready: $prefix"
+  exit 0
+fi
+
+case_dir="$work/cases/$arch/$name"
+rm -rf "$case_dir"
+mkdir -p "$case_dir"
+screenshot="$case_dir/screen.bmp"
+exe="$build/$arch/vexturn-play.exe"
+if [ ! -f "$exe" ] || [ ! -f "$build/$arch/vexturn.dll" ]; then
+  echo "missing $exe or vexturn.dll beside it: build the Windows trees first" >&2
+  exit 1
+fi
+if [ ! -f "$prefix/.vexturn-prefix" ]; then
+  echo "no Wine prefix at $prefix (the prefix test makes it)" >&2
+  exit 1
+fi
+
+trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
+e2e_start_xvfb "$case_dir/xvfb.log" || exit 1
+echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up
+player_status=0
+( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
+    --screenshot "$(e2e_windows_path "$screenshot")" "$@" ) || player_status=$?
+e2e_stop_xvfb
+
+check_status=0
+"$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" -- "$@" \
+  >"$case_dir/check.txt" 2>&1 || check_status=$?
+cat "$case_dir/check.txt"
+if [ "$check_status" -ne 0 ]; then
+  echo "---- $arch/$name failed (player exit code $player_status)"
+  echo "player: $exe $*"
+  if [ -f "$screenshot" ]; then
+    echo "screenshot: $screenshot"
+  else
+    echo "screenshot: none was saved ($screenshot)"
+  fi
+  echo "---- player output ($case_dir/player.out)"
+  cat "$case_dir/player.out"
+  echo "---- player log, last lines ($case_dir/player.err)"
+  tail -n 40 "$case_dir/player.err"
+  exit 1
+fi
+exit 0

@@ -1,0 +1,98 @@
+# Helpers for running vexturn-play under Wine inside Xvfb: the packages, the Wine
+# prefix (made inside the build tree, after the packages are in), a private Xvfb
+# on a free display, and the end of every Wine run. Sourced after scripts/lib.sh.
+
+# Debian's Wine with its 32-bit runtime, Mesa's OpenGL for both (without the
+# 32-bit one Direct3DCreate9 returns null there), and Xvfb.
+e2e_need_packages() {
+  need_packages wine wine64 wine32:i386 libgl1-mesa-dri libglx-mesa0 libgl1-mesa-dri:i386 libglx-mesa0:i386 xvfb
+}
+
+# No debug output, and no dialogs offering to install Mono or Gecko.
+e2e_wine_env() {
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  unset WINELOADER WINESERVER
+}
+
+# e2e_make_prefix DIR win64|win32: makes the prefix unless one made by this Wine
+# for this architecture is there already.
+e2e_make_prefix() {
+  local dir="$1" arch="$2"
+  local stamp="$dir/.vexturn-prefix"
+  local want
+  want="$(wine --version 2>/dev/null) $arch"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return 0; fi
+  rm -rf "$dir"
+  mkdir -p "$(dirname "$dir")"
+  e2e_wine_env
+  local status=0
+  (
+    export WINEPREFIX="$dir" WINEARCH="$arch"
+    unset DISPLAY
+    timeout 300 wineboot -i >"$dir.boot.log" 2>&1
+    status=$?
+    timeout 60 wineserver -w >>"$dir.boot.log" 2>&1 || timeout 30 wineserver -k >>"$dir.boot.log" 2>&1 || true
+    exit "$status"
+  ) || status=$?
+  if [ "$status" -ne 0 ] || [ ! -f "$dir/system.reg" ]; then
+    echo "cannot make the Wine prefix $dir (status $status):" >&2
+    tail -20 "$dir.boot.log" >&2
+    return 1
+  fi
+  echo "$want" >"$stamp"
+}
+
+# e2e_start_xvfb LOG: starts Xvfb on a display that it picks itself (free), sets
+# DISPLAY and E2E_XVFB_PID.
+e2e_start_xvfb() {
+  local log="$1"
+  local number_file
+  number_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$number_file" </dev/null >"$log" 2>&1 &
+  E2E_XVFB_PID=$!
+  local tries=0
+  while [ ! -s "$number_file" ]; do
+    if ! kill -0 "$E2E_XVFB_PID" 2>/dev/null || [ "$tries" -ge 100 ]; then
+      echo "Xvfb did not start:" >&2
+      cat "$log" >&2
+      rm -f "$number_file"
+      return 1
+    fi
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  export DISPLAY=":$(head -n1 "$number_file")"
+  rm -f "$number_file"
+}
+
+e2e_stop_xvfb() {
+  if [ -n "${E2E_XVFB_PID:-}" ]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+    E2E_XVFB_PID=""
+  fi
+}
+
+# e2e_end_wine PREFIX: ends the prefix's wineserver and everything it still runs,
+# and waits for it, so that nothing outlives the run.
+e2e_end_wine() {
+  WINEPREFIX="$1" timeout 30 wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$1" timeout 30 wineserver -w >/dev/null 2>&1 || true
+}
+
+# The Windows name of a Unix path (Wine's drive Z: is the root).
+e2e_windows_path() {
+  local path="$1"
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+# e2e_play PREFIX EXE OUT ERR ARGS...: one run of the player, at most 120 s.
+e2e_play() {
+  local prefix="$1" exe="$2" out="$3" err="$4"
+  shift 4
+  local status=0
+  WINEPREFIX="$prefix" timeout -k 10 120 wine "$exe" "$@" </dev/null >"$out" 2>"$err" || status=$?
+  e2e_end_wine "$prefix"
+  return "$status"
+}

@@ -1,0 +1,169 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace play {
+namespace {
+
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && value >= 0.0;
+}
+
+// "640x480"
+bool ParseSize(const std::string& text, SizeArg& size) {
+  const auto cross = text.find('x');
+  if (cross == std::string::npos) return false;
+  return ParseInt(text.substr(0, cross), size.width) && ParseInt(text.substr(cross + 1), size.height) &&
+         size.width > 0 && size.height > 0;
+}
+
+// "VALUE@FRAME"
+bool SplitAt(const std::string& text, std::string& value, int& frame) {
+  const auto at = text.find('@');
+  if (at == std::string::npos) return false;
+  value = text.substr(0, at);
+  return ParseInt(text.substr(at + 1), frame) && frame >= 0;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: vexturn-play [options]\n"
+         "  --rotation DEG            0, 90, 180, 270 (others draw as 0)      [0]\n"
+         "  --margin PX               bottom margin at LoadVexturn            [0]\n"
+         "  --window WxH              client size of the window               [800x600]\n"
+         "  --position X,Y            window position on the screen           [0,0]\n"
+         "  --video WxH               video frame size                        [640x480]\n"
+         "  --frames N                frames to deliver                       [30]\n"
+         "  --fps F                   frame rate; 0: as fast as taken         [0]\n"
+         "  --resize WxH@FRAME        resize the client area before FRAME (repeatable)\n"
+         "  --margin-request PX@FRAME VexturnResize before FRAME (repeatable)\n"
+         "  --renderer vmr9|scripted|none\n"
+         "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
+         "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
+         "  --format rgb32|yuy2       scripted: frame format; yuy2 refuses texture surfaces\n"
+         "  --aspect CXxCY            scripted: szAspectRatio passed         [the video size]\n"
+         "  --invalid-window          LoadVexturn with a handle that is not a window\n"
+         "  --screenshot FILE.bmp     the client area as shown, after the last frame\n"
+         "  --hold SECONDS            keep the window up after the last frame [0]\n"
+         "  --library PATH            the presenter DLL, loaded by name       [vexturn.dll]\n"
+         "  --timeout SECONDS         give up on a playback after this long   [60]\n"
+         "  --title TEXT              window title\n"
+         "  --verbose                 log the renderer's and presenter's calls to stderr\n"
+         "last line printed: presented=N failed=N last_hr=0xXXXXXXXX\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error) {
+  help = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      help = true;
+      return true;
+    }
+    if (name == "--invalid-window") {
+      options.invalidWindow = true;
+      continue;
+    }
+    if (name == "--verbose") {
+      options.verbose = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = "missing value for " + name;
+      return false;
+    }
+    const std::string value = argv[++i];
+    bool ok = true;
+    if (name == "--rotation") {
+      ok = ParseInt(value, options.rotation);
+    } else if (name == "--margin") {
+      ok = ParseInt(value, options.margin);
+    } else if (name == "--window") {
+      ok = ParseSize(value, options.window);
+    } else if (name == "--video") {
+      ok = ParseSize(value, options.video);
+    } else if (name == "--position") {
+      const auto comma = value.find(',');
+      ok = comma != std::string::npos && ParseInt(value.substr(0, comma), options.positionX) &&
+           ParseInt(value.substr(comma + 1), options.positionY);
+    } else if (name == "--frames") {
+      ok = ParseInt(value, options.frames) && options.frames >= 1;
+    } else if (name == "--fps") {
+      ok = ParseDouble(value, options.fps);
+    } else if (name == "--resize") {
+      std::string size;
+      ResizeEvent event;
+      ok = SplitAt(value, size, event.frame) && ParseSize(size, event.client);
+      if (ok) options.resizes.push_back(event);
+    } else if (name == "--margin-request") {
+      std::string margin;
+      MarginEvent event;
+      ok = SplitAt(value, margin, event.frame) && ParseInt(margin, event.margin);
+      if (ok) options.marginRequests.push_back(event);
+    } else if (name == "--renderer") {
+      if (value == "vmr9") {
+        options.renderer = RendererKind::Vmr9;
+      } else if (value == "scripted") {
+        options.renderer = RendererKind::Scripted;
+      } else if (value == "none") {
+        options.renderer = RendererKind::None;
+      } else {
+        ok = false;
+      }
+    } else if (name == "--format") {
+      if (value == "rgb32") {
+        options.format = VideoFormat::Rgb32;
+      } else if (value == "yuy2") {
+        options.format = VideoFormat::Yuy2;
+      } else {
+        ok = false;
+      }
+    } else if (name == "--aspect") {
+      ok = ParseSize(value, options.aspect);
+      options.aspectGiven = ok;
+    } else if (name == "--screenshot") {
+      options.screenshot = value;
+    } else if (name == "--hold") {
+      ok = ParseDouble(value, options.hold);
+    } else if (name == "--library") {
+      options.library = value;
+    } else if (name == "--timeout") {
+      ok = ParseInt(value, options.timeoutSeconds) && options.timeoutSeconds > 0;
+    } else if (name == "--title") {
+      options.title = value;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (!ok) {
+      error = "bad value for " + name + ": " + value;
+      return false;
+    }
+  }
+  if (!options.aspectGiven) options.aspect = options.video;
+  if (options.format == VideoFormat::Yuy2 && options.renderer != RendererKind::Scripted) {
+    error = "--format yuy2 needs --renderer scripted (the system's renderer takes RGB only)";
+    return false;
+  }
+  if (options.format == VideoFormat::Yuy2 && (options.video.width % 2) != 0) {
+    error = "--format yuy2 needs an even video width";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace play

@@ -1,0 +1,58 @@
+// The player's command line.
+#pragma once
+
+#include "windows_headers.h"
+
+#include <string>
+#include <vector>
+
+namespace play {
+
+struct SizeArg {
+  int width = 0;
+  int height = 0;
+};
+
+// Something the host does before a given frame (0-based index of the frame).
+struct ResizeEvent {
+  SizeArg client;
+  int frame = 0;
+};
+struct MarginEvent {
+  int margin = 0;
+  int frame = 0;
+};
+
+enum class RendererKind { Vmr9, Scripted, None };
+enum class VideoFormat { Rgb32, Yuy2 };
+
+struct Options {
+  int rotation = 0;
+  int margin = 0;
+  SizeArg window{800, 600};
+  SizeArg video{640, 480};
+  int frames = 30;
+  double fps = 0.0;
+  std::vector<ResizeEvent> resizes;
+  std::vector<MarginEvent> marginRequests;
+  RendererKind renderer = RendererKind::Vmr9;
+  VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only
+  bool aspectGiven = false;                 // scripted renderer only
+  SizeArg aspect;                           // szAspectRatio passed; default: the video size
+  std::string screenshot;
+  double hold = 0.0;
+  std::string library = "vexturn.dll";
+  bool invalidWindow = false;
+  int positionX = 0;
+  int positionY = 0;
+  int timeoutSeconds = 60;
+  bool verbose = false;
+  std::string title = "vexturn-play";
+};
+
+// Parses argv; on a bad or missing value writes the reason into `error` and returns false.
+// `--help` sets `help`.
+bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
+const char* UsageText();
+
+}  // namespace play

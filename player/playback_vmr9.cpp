@@ -1,0 +1,85 @@
+// Playing through the system's VMR-9: the player's source filter feeds the
+// renderer, which drives the presenter from its own threads.
+#include "session.h"
+#include "source_filter.h"
+#include "vmr9_graph.h"
+
+namespace play {
+
+int PlayWithVmr9(Session& session) {
+  const Options& options = session.options;
+  Vmr9Graph graph;
+  HRESULT hr = graph.Create();
+  if (FAILED(hr)) return kExitFailed;
+
+  ComRef<IVMRSurfaceAllocator9> allocator;
+  IUnknown* const renderer = options.renderer == RendererKind::None ? nullptr : graph.Renderer();
+  hr = AttachPresenter(session, renderer, allocator.Put());
+  if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
+  if (FAILED(hr)) return kExitFailed;
+  session.schedule.SetAllocator(allocator.Get());
+
+  SourceSettings settings;
+  settings.width = options.video.width;
+  settings.height = options.video.height;
+  settings.fps = options.fps;
+  settings.frames = options.frames;
+  settings.gate = &session.schedule;
+  ComRef<PushSource> source = ComRef<PushSource>::Adopt(PushSource::Create(settings));
+  hr = graph.Connect(source.Get(), source->OutputPin());
+  if (SUCCEEDED(hr)) {
+    graph.HideRendererWindow();
+    hr = graph.Run(options.fps > 0.0);
+  }
+
+  int status = SUCCEEDED(hr) ? kExitOk : kExitFailed;
+  if (SUCCEEDED(hr)) {
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(options.timeoutSeconds) * 1000u;
+    bool done = false;
+    bool complete = false;
+    while (!(done && complete)) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) break;
+      const HANDLE handles[3] = {session.schedule.RequestEvent(), source->DoneEvent(), graph.EventHandle()};
+      const int signalled = WaitPumping(handles, 3, static_cast<DWORD>(deadline - now));
+      if (signalled == 0) {
+        session.schedule.ServeRequest();
+      } else if (signalled == 1 && !done) {
+        done = true;
+        if (source->FramesDelivered() < options.frames) break;  // the stream ended early
+        // After the last frame the renderer reports EC_COMPLETE once it has shown it.
+        const ULONGLONG completion = GetTickCount64() + 10000u;
+        if (completion < deadline) deadline = completion;
+      } else if (signalled == 2) {
+        complete = graph.TakeEvents();
+      } else if (signalled == 1) {
+        // The done event stays set; wait for the graph's events alone.
+        const HANDLE events[1] = {graph.EventHandle()};
+        const ULONGLONG left = deadline > GetTickCount64() ? deadline - GetTickCount64() : 0;
+        if (WaitPumping(events, 1, static_cast<DWORD>(left)) == 0) complete = graph.TakeEvents();
+      }
+    }
+    if (source->FramesDelivered() < options.frames) {
+      Log("only %d of %d frames delivered", source->FramesDelivered(), options.frames);
+      status = kExitFailed;
+    } else if (!done) {
+      Log("timed out after %d s", options.timeoutSeconds);
+      status = kExitFailed;
+    } else if (!complete) {
+      Log("the renderer did not report the end of the stream (EC_COMPLETE)");
+      status = kExitFailed;
+    }
+    if (session.stats.recreations > 0) {
+      Log("the presenter re-created its device; this renderer does not allocate its surfaces again");
+    }
+    if (status == kExitOk && !FinishScreen(session)) status = kExitFailed;
+  }
+
+  session.schedule.Abandon();
+  graph.TearDown();
+  source.Reset();
+  allocator.Reset();
+  return status;
+}
+
+}  // namespace play

@@ -1,0 +1,46 @@
+// The host's video window: created at its first client size, resized on request,
+// kept on top for the screenshot.
+#pragma once
+
+#include "windows_headers.h"
+
+
+#include <string>
+
+namespace play {
+
+class PlayerWindow {
+ public:
+  PlayerWindow() = default;
+  PlayerWindow(const PlayerWindow&) = delete;
+  PlayerWindow& operator=(const PlayerWindow&) = delete;
+  ~PlayerWindow();
+
+  // Creates and shows the window with exactly this client size. False on failure.
+  bool Create(const std::string& title, int x, int y, int clientWidth, int clientHeight);
+  // Changes the client size (the window's outer size follows); true when the client
+  // area has the size asked for afterwards.
+  bool SetClientSize(int clientWidth, int clientHeight);
+  HWND Handle() const { return window_; }
+  SIZE ClientSize() const;
+  // The client area's top-left corner in screen coordinates.
+  POINT ClientOrigin() const;
+
+  // Puts the window above every other, the renderer's own video window included,
+  // and hides the other top-level windows of this process.
+  void BringToFront();
+
+ private:
+  HWND window_ = nullptr;
+  DWORD style_ = WS_OVERLAPPEDWINDOW;
+};
+
+// Dispatches every message waiting for this thread.
+void PumpMessages();
+// Waits for one of `handles` (or the timeout) while dispatching this thread's messages.
+// Returns the index of the signalled handle, or -1 on timeout.
+int WaitPumping(const HANDLE* handles, DWORD count, DWORD timeoutMs);
+// Sleeps while dispatching messages.
+void SleepPumping(DWORD milliseconds);
+
+}  // namespace play

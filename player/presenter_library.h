@@ -1,0 +1,30 @@
+// vexturn.dll, loaded by name at run time as hosts do, and its two exports.
+#pragma once
+
+#include <string>
+
+#include "vexturn.h"
+
+namespace play {
+
+class PresenterLibrary {
+ public:
+  PresenterLibrary() = default;
+  PresenterLibrary(const PresenterLibrary&) = delete;
+  PresenterLibrary& operator=(const PresenterLibrary&) = delete;
+  ~PresenterLibrary();
+
+  bool Load(const std::string& path, std::string& error);
+  HRESULT Attach(HWND window, int rotation, int bottomMargin, IUnknown* renderer,
+                 IVMRSurfaceAllocator9** allocator) const;
+  HRESULT Resize(IVMRSurfaceAllocator9* allocator, int bottomMargin) const;
+  // Unloads the DLL; only once nothing of it is alive any more.
+  void Unload();
+
+ private:
+  HMODULE module_ = nullptr;
+  LoadVexturnFunction load_ = nullptr;
+  VexturnResizeFunction resize_ = nullptr;
+};
+
+}  // namespace play

@@ -1,0 +1,37 @@
+// What one run of the player shares between its parts.
+#pragma once
+
+#include "host_schedule.h"
+#include "options.h"
+#include "player_window.h"
+#include "presenter_library.h"
+#include "presenter_tap.h"
+
+namespace play {
+
+struct Session {
+  const Options& options;
+  PlayerWindow& window;
+  PresenterLibrary& library;
+  HostSchedule& schedule;
+  PresentStats& stats;
+};
+
+// Exit codes of the player.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Attaches the presenter to `renderer` through the tap (LoadVexturn) and prints
+// "load_hr=0x...". For the attach tests (--invalid-window, --renderer none) the
+// attach is made with the argument the test asks for.
+HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator);
+// After the last frame: the window on top, the screenshot, the hold. False if the
+// screenshot could not be made.
+bool FinishScreen(Session& session);
+
+// The two ways of playing; each returns an exit code.
+int PlayWithVmr9(Session& session);
+int PlayScripted(Session& session);
+
+}  // namespace play

@@ -1,0 +1,124 @@
+#include "vmr9_graph.h"
+
+
+namespace play {
+namespace {
+
+HRESULT FindInputPin(IBaseFilter* filter, IPin** pin) {
+  ComRef<IEnumPins> pins;
+  HRESULT hr = filter->EnumPins(pins.Put());
+  if (FAILED(hr)) return hr;
+  for (;;) {
+    ComRef<IPin> candidate;
+    if (pins->Next(1, candidate.Put(), nullptr) != S_OK) return VFW_E_NOT_FOUND;
+    PIN_DIRECTION direction = PINDIR_OUTPUT;
+    candidate->QueryDirection(&direction);
+    ComRef<IPin> connectedTo;
+    const bool free = candidate->ConnectedTo(connectedTo.Put()) == VFW_E_NOT_CONNECTED;
+    if (direction == PINDIR_INPUT && free) {
+      *pin = candidate.Detach();
+      return S_OK;
+    }
+  }
+}
+
+}  // namespace
+
+HRESULT Vmr9Graph::Create() {
+  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IGraphBuilder),
+                                graph_.PutVoid());
+  if (FAILED(hr)) {
+    Log("graph: no filter graph manager: %s", HexResult(hr).c_str());
+    return hr;
+  }
+  hr = CoCreateInstance(CLSID_VideoMixingRenderer9, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IBaseFilter),
+                        renderer_.PutVoid());
+  if (FAILED(hr)) {
+    Log("graph: no Video Mixing Renderer 9: %s", HexResult(hr).c_str());
+    return hr;
+  }
+  hr = graph_->AddFilter(renderer_.Get(), L"Video Mixing Renderer 9");
+  if (FAILED(hr)) return hr;
+  ComRef<IVMRFilterConfig9> config;
+  hr = renderer_.As(config);
+  if (SUCCEEDED(hr)) hr = config->SetRenderingMode(VMR9Mode_Renderless);
+  if (FAILED(hr)) {
+    Log("graph: the renderer refuses renderless mode: %s", HexResult(hr).c_str());
+    return hr;
+  }
+  hr = graph_.As(control_);
+  if (SUCCEEDED(hr)) hr = graph_->QueryInterface(IID_IMediaEvent, events_.PutVoid());
+  if (SUCCEEDED(hr)) hr = events_->GetEventHandle(reinterpret_cast<OAEVENT*>(&eventHandle_));
+  return hr;
+}
+
+HRESULT Vmr9Graph::Connect(IBaseFilter* source, IPin* output) {
+  HRESULT hr = graph_->AddFilter(source, L"vexturn-play source");
+  if (FAILED(hr)) return hr;
+  source_ = ComRef<IBaseFilter>::Retain(source);
+  ComRef<IPin> input;
+  hr = FindInputPin(renderer_.Get(), input.Put());
+  if (FAILED(hr)) {
+    Log("graph: the renderer has no free input pin: %s", HexResult(hr).c_str());
+    return hr;
+  }
+  hr = graph_->ConnectDirect(output, input.Get(), nullptr);
+  if (FAILED(hr)) Log("graph: the source does not connect to the renderer: %s", HexResult(hr).c_str());
+  return hr;
+}
+
+HRESULT Vmr9Graph::Run(bool withClock) {
+  if (!withClock) {
+    ComRef<IMediaFilter> filter;
+    if (SUCCEEDED(graph_.As(filter))) filter->SetSyncSource(nullptr);
+  }
+  const HRESULT hr = control_->Run();
+  if (FAILED(hr)) Log("graph: Run failed: %s", HexResult(hr).c_str());
+  return hr;
+}
+
+bool Vmr9Graph::TakeEvents() {
+  if (!events_) return completed_;
+  long code = 0;
+  LONG_PTR first = 0;
+  LONG_PTR second = 0;
+  while (events_->GetEvent(&code, &first, &second, 0) == S_OK) {
+    if (code == EC_COMPLETE) completed_ = true;
+    if (code == EC_ERRORABORT || code == EC_USERABORT) {
+      Log("graph: event 0x%lX (0x%lX)", static_cast<unsigned long>(code), static_cast<unsigned long>(first));
+    } else if (Verbose()) {
+      Log("graph: event 0x%lX", static_cast<unsigned long>(code));
+    }
+    events_->FreeEventParams(code, first, second);
+  }
+  return completed_;
+}
+
+void Vmr9Graph::HideRendererWindow() {
+  ComRef<IVideoWindow> window;
+  HRESULT hr = graph_ ? graph_->QueryInterface(IID_IVideoWindow, window.PutVoid()) : E_NOINTERFACE;
+  if (FAILED(hr)) return;
+  const HRESULT autoShow = window->put_AutoShow(OAFALSE);
+  const HRESULT visible = window->put_Visible(OAFALSE);
+  if (Verbose()) Log("graph: IVideoWindow AutoShow off %s, hidden %s", HexResult(autoShow).c_str(), HexResult(visible).c_str());
+}
+
+void Vmr9Graph::Stop() {
+  if (control_) control_->Stop();
+}
+
+void Vmr9Graph::TearDown() {
+  Stop();
+  if (graph_) {
+    if (source_) graph_->RemoveFilter(source_.Get());
+    if (renderer_) graph_->RemoveFilter(renderer_.Get());
+  }
+  eventHandle_ = nullptr;
+  events_.Reset();
+  control_.Reset();
+  source_.Reset();
+  renderer_.Reset();
+  graph_.Reset();
+}
+
+}  // namespace play

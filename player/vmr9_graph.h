@@ -1,0 +1,47 @@
+// A DirectShow filter graph with the system's Video Mixing Renderer 9 in
+// renderless mode, fed by the player's own source filter.
+#pragma once
+
+#include "windows_headers.h"
+
+
+#include "com_ref.h"
+
+namespace play {
+
+class Vmr9Graph {
+ public:
+  Vmr9Graph() = default;
+  Vmr9Graph(const Vmr9Graph&) = delete;
+  Vmr9Graph& operator=(const Vmr9Graph&) = delete;
+  ~Vmr9Graph() { TearDown(); }
+
+  // The graph and the renderer, in renderless mode (before any presenter is attached).
+  HRESULT Create();
+  // The renderer object, for LoadVexturn.
+  IBaseFilter* Renderer() const { return renderer_.Get(); }
+  // Adds the source and connects its output pin to the renderer's input pin.
+  HRESULT Connect(IBaseFilter* source, IPin* output);
+  // Without a clock the renderer shows every frame as it arrives.
+  HRESULT Run(bool withClock);
+  // The graph's event handle, signalled while events are waiting.
+  HANDLE EventHandle() const { return eventHandle_; }
+  // Takes the waiting events; true once EC_COMPLETE was among them.
+  bool TakeEvents();
+  // Asks the renderer not to show a video window of its own, where it lets us.
+  void HideRendererWindow();
+  void Stop();
+  // Stops the graph, removes the filters and lets go of everything.
+  void TearDown();
+
+ private:
+  ComRef<IGraphBuilder> graph_;
+  ComRef<IBaseFilter> renderer_;
+  ComRef<IBaseFilter> source_;
+  ComRef<IMediaControl> control_;
+  ComRef<IMediaEvent> events_;
+  HANDLE eventHandle_ = nullptr;
+  bool completed_ = false;
+};
+
+}  // namespace play
