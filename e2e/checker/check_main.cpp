@@ -94,7 +94,7 @@ const char* Classify(const Rgb& c) {
   return IsWhite(c) ? "white" : "other";
 }
 
-void CheckPicture(const Case& c, const Outcome& expected, const Bitmap& bitmap) {
+void CheckPicture(const Outcome& expected, const Bitmap& bitmap) {
   Report(bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height,
          Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(), expected.client.width,
                 expected.client.height));
@@ -146,7 +146,6 @@ void CheckPicture(const Case& c, const Outcome& expected, const Bitmap& bitmap) 
     seen += Format("%s%s at (%d,%d) is (%d,%d,%d) %s", i == 0 ? "" : "; ", kQuadrants[i].name, x, y, colour.r,
                    colour.g, colour.b, match ? "ok" : name);
   }
-  (void)c;
   Report(oriented, "orientation: " + seen);
 }
 
@@ -222,7 +221,7 @@ int main(int argc, char** argv) {
     Bitmap bitmap;
     const bool loaded = bitmap.Load(bmpPath, error);
     Report(loaded, loaded ? "screenshot read from " + bmpPath : error);
-    if (loaded) CheckPicture(c, expected, bitmap);
+    if (loaded) CheckPicture(expected, bitmap);
   }
   std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
   return failures == 0 ? 0 : 1;
