@@ -160,7 +160,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 20) {
+    switch (input.Byte() % 21) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -180,7 +180,8 @@ class Session {
       case 16: return ChangeCapabilities(input);
       case 17: return RefuseFormat(input);
       case 18: return RendererLetsGo();
-      default: return HostLetsGo(input);
+      case 19: return HostLetsGo(input);
+      default: return ReallocateInsideChanges(input);
     }
   }
 
@@ -313,6 +314,11 @@ class Session {
     if (allocator == nullptr) return;
     // The renderer does not use its surfaces while it allocates anew.
     heldSurfaces_.clear();
+    if (record != nullptr && buffers != nullptr) {
+      lastRequest_ = info;
+      lastCount_ = count;
+      hasRequest_ = true;
+    }
     const HRESULT hr = allocator->InitializeDevice(kUserId, record, buffers);
     Trace("InitializeDevice", hr, count);
     if ((record == nullptr || buffers == nullptr) && hr != E_POINTER) {
@@ -371,6 +377,37 @@ class Session {
     heldSurfaces_.clear();  // no longer used
     Trace("TerminateDevice");
     if (allocator->TerminateDevice(kUserId) != S_OK) Finding("TerminateDevice did not answer S_OK");
+  }
+
+  // From now on (or no longer) the renderer allocates its surfaces again from
+  // inside ChangeD3DDevice, on the same thread, as the system's renderer does.
+  void ReallocateInsideChanges(Input& input) {
+    const bool inside = input.Flag();
+    for (FakeRenderer* const renderer : renderers_) {
+      if (inside) {
+        renderer->onChangeD3DDevice = [this] { ReallocateForNewDevice(); };
+      } else {
+        renderer->onChangeD3DDevice = nullptr;
+      }
+    }
+    Trace(inside ? "allocate inside changes" : "allocate after changes");
+  }
+
+  void ReallocateForNewDevice() {
+    IVMRSurfaceAllocator9* const allocator = RendererAllocator();
+    if (allocator == nullptr || !hasRequest_) return;
+    NoticeDeviceChanges();  // the old surfaces go; the new ones are kept
+    VMR9AllocationInfo info = lastRequest_;
+    DWORD count = lastCount_;
+    const HRESULT hr = allocator->InitializeDevice(kUserId, &info, &count);
+    Trace("  InitializeDevice inside", hr, count);
+    if (FAILED(hr)) return;
+    for (DWORD index = 0; index < count && heldSurfaces_.size() < kMostHeldSurfaces; ++index) {
+      ComPtr<IDirect3DSurface9> surface;
+      if (SUCCEEDED(allocator->GetSurface(kUserId, index, 0, surface.ReleaseAndGetAddressOf()))) {
+        heldSurfaces_.push_back(std::move(surface));
+      }
+    }
   }
 
   // The renderer's graph ends: it lets go of the surfaces, the presenter, the
@@ -495,6 +532,9 @@ class Session {
   ComPtr<IVMRImagePresenter9> presenter_;
   std::vector<ComPtr<IDirect3DSurface9>> heldSurfaces_;
   int changesSeen_ = 0;
+  VMR9AllocationInfo lastRequest_{};  // the renderer's last allocation request, asked again after a change
+  DWORD lastCount_ = 0;
+  bool hasRequest_ = false;
 };
 
 }  // namespace

@@ -83,6 +83,10 @@ def advise(renderer):  # 0: the renderer again, 1: the other renderer object
     return [2, renderer, 0, 0]
 
 
+def allocate_inside_changes():
+    return [20, 1]
+
+
 def releases():
     return [18, 19, 0]
 
@@ -104,6 +108,8 @@ SEEDS = {
     + fail(CREATE_DEVICE) + lose_device(LEVEL_NOTRESET) + frames(3) + advise(0) + releases(),
     "refused_device": attach() + allocate() + surfaces() + start() + advise(1) + resize_window(800, 450) + resize(5)
     + frames(1) + terminate() + fail(SET_DEVICE) + advise(0) + allocate() + surfaces() + frames(3) + releases(),
+    "allocation_inside_change": attach() + allocate() + surfaces() + start() + allocate_inside_changes()
+    + resize_window(800, 600) + resize(30) + frames(3) + lose_device(LEVEL_NOTRESET) + frames(3) + releases(),
     "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
     + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
     + [19, 0] + frames(2) + [18],
