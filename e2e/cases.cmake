@@ -50,7 +50,7 @@ e2e_case(win64 scripted-resize-truncation --renderer scripted --rotation 0 --vid
 e2e_case(win64 scripted-yuy2       --renderer scripted --format yuy2 --rotation 0 --frames 6)
 e2e_case(win64 scripted-yuy2-r270  --renderer scripted --format yuy2 --rotation 270 --margin 100 --frames 6)
 
-# LoadVexturn's answers (Part 1.1): a handle that is not a window, a null renderer.
+# LoadVexturn's answers: a handle that is not a window, a null renderer.
 e2e_case(win64 attach-invalid-window --invalid-window)
 e2e_case(win64 attach-null-renderer  --renderer none)
 

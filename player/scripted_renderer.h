@@ -1,7 +1,7 @@
 // The player's stand-in for the video renderer: it implements
 // IVMRSurfaceAllocatorNotify9 on the real Direct3D 9 device that the presenter
 // hands it and drives the presenter from the host's thread in the order of the
-// renderer contract (spec Part 4.2), in full: AdviseSurfaceAllocator, SetD3DDevice,
+// renderer contract, in full: AdviseSurfaceAllocator, SetD3DDevice,
 // InitializeDevice, GetSurface, StartPresenting, one PresentImage a frame,
 // StopPresenting, TerminateDevice; and after a ChangeD3DDevice it allocates the
 // surfaces again through InitializeDevice before the next frame.

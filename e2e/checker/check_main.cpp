@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
 
   const bool attachTest = c.renderer == "none" || c.invalidWindow;
   if (attachTest) {
-    // Part 1.1: a null renderer is refused first (E_FAIL), then a handle that is not
+    // LoadVexturn: a null renderer is refused first (E_FAIL), then a handle that is not
     // a window (E_INVALIDARG).
     const unsigned long wanted = c.renderer == "none" ? 0x80004005ul : 0x80070057ul;
     Report(output.haveLoad && output.loadHr == wanted,

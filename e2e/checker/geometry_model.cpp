@@ -32,7 +32,7 @@ bool SplitAt(const std::string& text, std::string& value, int& frame) {
 
 bool Same(Size a, Size b) { return a.width == b.width && a.height == b.height; }
 
-// Signed 32-bit product, its low 32 bits (Part 2.5), then truncation toward zero.
+// Signed 32-bit product, its low 32 bits, then truncation toward zero.
 int ScaleTruncated(int value, int numerator, int denominator) {
   const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * static_cast<std::uint32_t>(numerator));
   return static_cast<int>(product / denominator);
@@ -41,7 +41,7 @@ int ScaleTruncated(int value, int numerator, int denominator) {
 // The state of the presenter and its scene that decides what a frame looks like.
 struct SceneState {
   Size backBuffer;
-  float videoAspect = 1.0f;       // Part 3.1: set to 1.0 by Prepare
+  float videoAspect = 1.0f;       // set to 1.0 by Prepare
   float projectionAspect = 1.0f;  // what the fit projection was built with
   int sceneMargin = 0;
 };
@@ -125,7 +125,7 @@ void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size clie
 Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
                       double v) {
   (void)backBuffer;  // the stretch of Present maps the back buffer's NDC onto the client area
-  // Part 3.2: the fit projection with fovY = pi/4 (single precision).
+  // The fit projection with fovY = pi/4 (single precision).
   const float half = 0.7853982f * 0.5f;
   const float yScale = std::cos(half) / std::sin(half);
   float m11, m22;
@@ -136,7 +136,7 @@ Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Siz
     m11 = yScale;
     m22 = yScale * projectionAspect;
   }
-  // Part 3.3: the quad's moved edge for the margin, from the client height.
+  // The quad's moved edge for the margin, from the client height.
   double left = -1.0, right = 1.0;
   const int h = client.height;
   if (h >= 1) {
@@ -147,7 +147,7 @@ Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Siz
   }
   const double wx = left + u * (right - left);
   const double wy = 1.0 - 2.0 * v;
-  // The camera's up vector turns the picture (Part 3.3 with the view of Part 3.2).
+  // The camera's up vector turns the picture (the scene's look-at view).
   double vx = wx, vy = wy;
   switch (rotation) {
     case 90: vx = wy; vy = -wx; break;
@@ -164,8 +164,8 @@ Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Siz
 bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   Size client = c.window;
   SceneState scene;
-  // The renderer allocates the surfaces before the first frame (Part 4.2):
-  // InitializeDevice captures lastClientRect and prepares the scene (Part 2.2).
+  // The renderer allocates the surfaces before the first frame:
+  // InitializeDevice captures lastClientRect and prepares the scene.
   Prepare(scene, client, c.margin);
   Size lastClient = client;
   int allocatorMargin = c.margin;
@@ -186,13 +186,13 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       }
       for (const auto& request : c.marginRequests) {
         if (request.frame == frame) {
-          allocatorMargin = request.margin;  // Part 2.4
+          allocatorMargin = request.margin;  // AdviseNotify's margin request
           pending = true;
         }
       }
     }
     ++outcome.presentCalls;
-    // PresentImage (Part 2.3).
+    // PresentImage.
     if (pending) {
       scene.sceneMargin = allocatorMargin;
       if (Same(client, lastClient)) {
@@ -216,7 +216,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       Prepare(scene, client, allocatorMargin);
       continue;
     }
-    // RenderFrame (Part 2.5) and the scene's Render (Part 3.3).
+    // RenderFrame and the scene's Render.
     int cx = c.aspect.width, cy = c.aspect.height;
     CompensateAspect(c.rotation, cx, cy, scene.backBuffer, client);
     if (cy >= 1) {
@@ -270,7 +270,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
 
 int SelfTest() {
   int failures = 0;
-  // Part 2.5's worked values of the aspect compensation.
+  // The worked values of the aspect compensation.
   const struct {
     int rotation, cx, cy, dw, dh, cw, ch, ex, ey;
   } table[] = {{0, 16, 9, 800, 450, 960, 450, 13, 9},   {180, 16, 9, 800, 450, 800, 600, 16, 6},

@@ -1,8 +1,7 @@
 // What the window should show, computed from a test case's player arguments and
-// the Parts of the spec alone: the order of the renderer's and the presenter's
-// steps (Parts 2.2, 2.3, 4.2), the aspect compensation with its integer
-// truncation (Part 2.5), the fit projection (Part 3.2) and the camera, rotation
-// and margin of the scene (Part 3.3). Independent of the library's code.
+// the documented behaviour alone: the order of the renderer's and the presenter's
+// steps, the aspect compensation with its integer truncation, the fit
+// projection and the camera, rotation and margin of the scene. Independent of the library's code.
 #pragma once
 
 #include <string>
@@ -48,15 +47,15 @@ struct Point {
   double y = 0.0;
 };
 
-// The last drawn frame, as the Parts say it comes about.
+// The last drawn frame, as the documented behaviour has it come about.
 struct Outcome {
   Size client;              // client area at that frame
   Size backBuffer;          // the device's back buffer (client area when it was made)
   int sceneMargin = 0;      // the scene's bottom margin
-  int compensatedCx = 0;    // aspect ratio handed to the scene (Part 2.5)
+  int compensatedCx = 0;    // aspect ratio handed to the scene
   int compensatedCy = 0;
   float projectionAspect = 1.0f;  // aspect given to the fit projection
-  int recreations = 0;      // devices made anew (Part 2.3)
+  int recreations = 0;      // devices made anew
   int presentCalls = 0;     // PresentImage calls the renderer makes
   bool lastFrameDropped = false;
   // The picture's rectangle on screen, in client pixels (continuous coordinates).
@@ -70,12 +69,12 @@ struct Outcome {
 // renderer cannot play (a device re-creation on vmr9).
 bool Simulate(const Case& c, Outcome& outcome, std::string& error);
 
-// The aspect compensation of Part 2.5, exactly (for the self-test).
+// The presenter's aspect compensation, exactly (for the self-test).
 void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size client);
 // Maps a point of the video picture (u across, v down, each 0..1) to client pixels.
 Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
                       double v);
-// Runs the worked examples of the Parts through the model; prints and counts failures.
+// Runs the documented worked examples through the model; prints and counts failures.
 int SelfTest();
 
 }  // namespace e2e
