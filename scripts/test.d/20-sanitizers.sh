@@ -5,6 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 need_native_toolchain
 need_packages clang-14 libclang-rt-14-dev
+mkdir -p "$VEXTURN_BUILD"
 
 # No recovery: the first report ends the process with a failure.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=1"

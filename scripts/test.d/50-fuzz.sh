@@ -8,6 +8,7 @@
 # Longer runs: VEXTURN_FUZZ_SECONDS=3600 bash scripts/test.d/50-fuzz.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 need_packages cmake make clang-14 libclang-rt-14-dev
+mkdir -p "$VEXTURN_BUILD"
 
 seconds="${VEXTURN_FUZZ_SECONDS:-60}"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
