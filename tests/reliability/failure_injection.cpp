@@ -13,9 +13,12 @@
 // reference back to zero, no resource handed to another device, and the failure
 // showing where it belongs: passed up unchanged, answered as the failure tables
 // of the library say, or, for results the library does not examine, the call
-// going on as it would have without the failure.
+// going on as it would have without the failure. Unless the failure ended the
+// attach, the session's last frame must be drawn and presented: no single
+// failure leaves the video stuck.
 //
 // Prints `injected=N survived=N leaked=0` and exits non-zero on any other outcome.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -209,6 +212,7 @@ class SessionRun {
     session.Allocate(AllocationInfo(640, 480, D3DFMT_YUY2), kBuffers);
     session.StartPresenting();
     session.PresentFrames(3, kPicture);  // the copy path
+    session.PresentFrame(kPicture);      // drawn whatever failed before it
     session.StopPresenting();
     session.Terminate();
 
@@ -349,6 +353,25 @@ void JudgeFailure(SessionRun& run, const std::vector<Step>& reference, int failA
   }
 }
 
+// Whether the session's last frame was drawn and presented, when the failure came
+// before it.
+bool DrewLastFrame(const SessionRun& run, int failAt) {
+  const auto& steps = run.Steps();
+  const auto last =
+      std::find_if(steps.rbegin(), steps.rend(), [](const Step& step) { return step.name == "PresentImage"; });
+  if (last == steps.rend()) return false;
+  if (last->failableBefore < failAt && failAt <= last->failableAfter) return true;  // it failed in that frame
+  if (last->result != S_OK) return false;
+  const auto calls = run.Platform().Calls();
+  return std::any_of(calls.begin(), calls.end(), [&last](const fakes::CallRecord& call) {
+    return call.name == "Present" && call.failableIndex > last->failableBefore && call.failableIndex <= last->failableAfter;
+  });
+}
+
+bool AttachFailed(const SessionRun& run) {
+  return !run.Steps().empty() && run.Steps().front().name == "LoadVexturn" && FAILED(run.Steps().front().result);
+}
+
 // The session without failures: its calls, and how many failable calls it makes.
 struct Reference {
   std::vector<Step> steps;
@@ -361,6 +384,10 @@ Reference PlayReference() {
   run.Play();
   Reference reference{run.Steps(), run.FailableCalls(), run.Problems().empty()};
   for (const std::string& problem : run.Problems()) std::printf("reference run: %s\n", problem.c_str());
+  if (!DrewLastFrame(run, 0)) {
+    std::printf("reference run: the last frame was not drawn\n");
+    reference.clean = false;
+  }
   for (const Step& step : reference.steps) {
     if (FAILED(step.result)) {
       std::printf("reference run: %s answered %s\n", step.name.c_str(), Hex(step.result).c_str());
@@ -378,12 +405,23 @@ int Main() {
   int survived = 0;
   int leaked = 0;
   std::map<std::string, int> hitsByCall;
+  int recovered = 0;
+  int attachFailures = 0;
   for (int failAt = 1; failAt <= injected; ++failAt) {
     SessionRun run(failAt);
     run.Play();
     JudgeFailure(run, reference.steps, failAt);
     ++hitsByCall[run.Platform().GlobalFailureHit()];
     if (run.Leaks() > 0) ++leaked;
+    // Past a failed attach there is nothing to draw with; after any other single
+    // failure the session's last frame is drawn again.
+    if (AttachFailed(run)) {
+      ++attachFailures;
+    } else if (DrewLastFrame(run, failAt)) {
+      ++recovered;
+    } else {
+      run.Problems().push_back("the last frame was not drawn after " + run.Platform().GlobalFailureHit() + " failed");
+    }
     if (run.Problems().empty()) {
       ++survived;
       continue;
@@ -395,7 +433,8 @@ int Main() {
   for (const auto& [name, count] : hitsByCall) {
     calls += (calls.empty() ? "" : ",") + name + ":" + std::to_string(count);
   }
-  std::printf("injection.steps=%zu injection.calls=%s\n", reference.steps.size(), calls.c_str());
+  std::printf("injection.steps=%zu injection.recovered=%d injection.attach_failures=%d injection.calls=%s\n",
+              reference.steps.size(), recovered, attachFailures, calls.c_str());
   std::printf("injected=%d survived=%d leaked=%d\n", injected, survived, leaked);
   return survived == injected && leaked == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
