@@ -47,7 +47,8 @@ done
 player_pid() {
   local dir
   for dir in /proc/[0-9]*; do
-    if tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | grep -q -- "--title $title"; then
+    # Processes come and go while the folders are read.
+    if { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -q -- "--title $title"; then
       if [ "$(cat "$dir/comm" 2>/dev/null)" = "vexturn-play.ex" ]; then
         echo "${dir#/proc/}"
         return 0
