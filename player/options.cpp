@@ -54,6 +54,11 @@ const char* UsageText() {
          "  --renderer vmr9|scripted|none\n"
          "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
          "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
+         "  --presenter vexturn|builtin|null\n"
+         "                            vmr9: who presents: vexturn.dll, the renderer's own\n"
+         "                            windowless presenter, or a null one that draws nothing [vexturn]\n"
+         "  --timing                  print the frame rate and CPU time per frame (vmr9)\n"
+         "  --warmup N                frames not timed, before the timed ones  [10]\n"
          "  --format rgb32|yuy2       scripted: frame format; yuy2 refuses texture surfaces\n"
          "  --aspect CXxCY            scripted: szAspectRatio passed         [the video size]\n"
          "  --invalid-window          LoadVexturn with a handle that is not a window\n"
@@ -80,6 +85,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     if (name == "--verbose") {
       options.verbose = true;
+      continue;
+    }
+    if (name == "--timing") {
+      options.timing = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -124,6 +133,18 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       } else {
         ok = false;
       }
+    } else if (name == "--presenter") {
+      if (value == "vexturn") {
+        options.presenter = PresenterKind::Vexturn;
+      } else if (value == "builtin") {
+        options.presenter = PresenterKind::Builtin;
+      } else if (value == "null") {
+        options.presenter = PresenterKind::Null;
+      } else {
+        ok = false;
+      }
+    } else if (name == "--warmup") {
+      ok = ParseInt(value, options.warmup) && options.warmup >= 1;
     } else if (name == "--format") {
       if (value == "rgb32") {
         options.format = VideoFormat::Rgb32;
@@ -157,6 +178,18 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
   if (!options.aspectGiven) options.aspect = options.video;
   if (options.format == VideoFormat::Yuy2 && options.renderer != RendererKind::Scripted) {
     error = "--format yuy2 needs --renderer scripted (the system's renderer takes RGB only)";
+    return false;
+  }
+  if (options.presenter != PresenterKind::Vexturn && options.renderer != RendererKind::Vmr9) {
+    error = "--presenter builtin and null need --renderer vmr9";
+    return false;
+  }
+  if (options.timing && options.renderer != RendererKind::Vmr9) {
+    error = "--timing needs --renderer vmr9";
+    return false;
+  }
+  if (options.timing && options.frames <= options.warmup) {
+    error = "--timing needs more --frames than --warmup";
     return false;
   }
   if (options.format == VideoFormat::Yuy2 && (options.video.width % 2) != 0) {

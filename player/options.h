@@ -25,6 +25,9 @@ struct MarginEvent {
 
 enum class RendererKind { Vmr9, Scripted, None };
 enum class VideoFormat { Rgb32, Yuy2 };
+// Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
+// windowless presenter, or the player's null presenter (surfaces, no drawing).
+enum class PresenterKind { Vexturn, Builtin, Null };
 
 struct Options {
   int rotation = 0;
@@ -36,6 +39,9 @@ struct Options {
   std::vector<ResizeEvent> resizes;
   std::vector<MarginEvent> marginRequests;
   RendererKind renderer = RendererKind::Vmr9;
+  PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
+  bool timing = false;  // print the frame rate and CPU time of the timed frames
+  int warmup = 10;      // frames before the timed ones
   VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only
   bool aspectGiven = false;                 // scripted renderer only
   SizeArg aspect;                           // szAspectRatio passed; default: the video size

@@ -1,23 +1,49 @@
 // Playing through the system's VMR-9: the player's source filter feeds the
 // renderer, which drives the presenter from its own threads.
+#include <cstdio>
+
+#include "frame_timer.h"
 #include "session.h"
 #include "source_filter.h"
 #include "vmr9_graph.h"
 
 namespace play {
+namespace {
+
+// "timing frames=N seconds=S fps=F cpu_ms_per_frame=C", before the last line.
+bool PrintTiming(const FrameTimer& timer) {
+  FrameTiming timing;
+  if (!timer.Result(timing) || timing.seconds <= 0.0) {
+    Log("no timing: the timed frames were not all taken");
+    return false;
+  }
+  std::printf("timing frames=%d seconds=%.4f fps=%.2f cpu_ms_per_frame=%.3f\n", timing.frames, timing.seconds,
+              timing.frames / timing.seconds, timing.cpuSeconds * 1000.0 / timing.frames);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
 
 int PlayWithVmr9(Session& session) {
   const Options& options = session.options;
+  // The renderer's own presenter draws in windowless mode; every other one is
+  // attached to the renderer in renderless mode.
+  const bool builtin = options.presenter == PresenterKind::Builtin;
   Vmr9Graph graph;
-  HRESULT hr = graph.Create();
+  HRESULT hr = builtin ? graph.CreateWindowless(session.window.Handle()) : graph.Create();
   if (FAILED(hr)) return kExitFailed;
 
   ComRef<IVMRSurfaceAllocator9> allocator;
-  IUnknown* const renderer = options.renderer == RendererKind::None ? nullptr : graph.Renderer();
-  hr = AttachPresenter(session, renderer, allocator.Put());
-  if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
-  if (FAILED(hr)) return kExitFailed;
-  session.schedule.SetAllocator(allocator.Get());
+  if (!builtin) {
+    IUnknown* const renderer = options.renderer == RendererKind::None ? nullptr : graph.Renderer();
+    hr = options.presenter == PresenterKind::Null ? AttachNullPresenter(session, renderer, allocator.Put())
+                                                  : AttachPresenter(session, renderer, allocator.Put());
+    if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
+    if (FAILED(hr)) return kExitFailed;
+    session.schedule.SetAllocator(allocator.Get());
+  }
+  FrameTimer timer(options.warmup, options.frames);
 
   SourceSettings settings;
   settings.width = options.video.width;
@@ -25,12 +51,17 @@ int PlayWithVmr9(Session& session) {
   settings.fps = options.fps;
   settings.frames = options.frames;
   settings.gate = &session.schedule;
+  if (options.timing) settings.timer = &timer;
   ComRef<PushSource> source = ComRef<PushSource>::Adopt(PushSource::Create(settings));
   hr = graph.Connect(source.Get(), source->OutputPin());
   if (SUCCEEDED(hr)) {
-    graph.HideRendererWindow();
-    hr = graph.Run(options.fps > 0.0);
+    if (builtin) {
+      hr = graph.FitVideoToWindow(session.window.Handle());
+    } else {
+      graph.HideRendererWindow();
+    }
   }
+  if (SUCCEEDED(hr)) hr = graph.Run(options.fps > 0.0);
 
   int status = SUCCEEDED(hr) ? kExitOk : kExitFailed;
   if (SUCCEEDED(hr)) {
@@ -72,6 +103,7 @@ int PlayWithVmr9(Session& session) {
     if (session.stats.recreations > 0) {
       Log("the presenter re-created its device; this renderer does not allocate its surfaces again");
     }
+    if (status == kExitOk && options.timing && !PrintTiming(timer)) status = kExitFailed;
     if (status == kExitOk && !FinishScreen(session)) status = kExitFailed;
   }
 

@@ -26,6 +26,8 @@ constexpr int kExitUsage = 2;
 // "load_hr=0x...". For the attach tests (--invalid-window, --renderer none) the
 // attach is made with the argument the test asks for.
 HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator);
+// The same for the player's null presenter (--presenter null), in place of vexturn.dll.
+HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator);
 // After the last frame: the window on top, the screenshot, the hold. False if the
 // screenshot could not be made.
 bool FinishScreen(Session& session);

@@ -7,9 +7,12 @@
 
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "com_ref.h"
 #include "frame_gate.h"
+#include "frame_timer.h"
 #include "media_type.h"
 
 namespace play {
@@ -20,6 +23,7 @@ struct SourceSettings {
   double fps = 0.0;  // 0: no time stamps
   int frames = 30;
   FrameGate* gate = nullptr;  // may be null
+  FrameTimer* timer = nullptr;  // may be null; told of every frame the renderer took
 };
 
 class PushSource;
@@ -69,6 +73,8 @@ class SourcePin final : public IPin {
   HANDLE stopEvent_ = nullptr;
   long strideBytes_ = 0;
   bool bottomUp_ = true;
+  std::vector<std::uint8_t> pattern_;  // one frame in the layout last asked for
+  bool patternBottomUp_ = true;
 };
 
 class PushSource final : public IBaseFilter {

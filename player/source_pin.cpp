@@ -1,6 +1,7 @@
 // The source's output pin: connection, allocator negotiation, and the streaming
 // thread that delivers the frames.
 
+#include <cstring>
 #include <cwchar>
 
 #include "source_filter.h"
@@ -259,6 +260,7 @@ void SourcePin::Stream() {
       break;
     }
     filter_.delivered_ = index + 1;
+    if (settings.timer != nullptr) settings.timer->FrameTaken(index);
   }
   if (index == settings.frames) connected_->EndOfStream();
   SetEvent(filter_.done_);
@@ -288,7 +290,15 @@ HRESULT SourcePin::DeliverFrame(int index) {
   if (FAILED(hr)) return hr;
   const long bytes = strideBytes_ * settings.height;
   if (sample->GetSize() < bytes) return E_FAIL;
-  FillRgb32(bits, settings.width, settings.height, strideBytes_, bottomUp_ ? RowOrder::BottomUp : RowOrder::TopDown);
+  // The picture never changes: drawn once for the layout the renderer asks for,
+  // then copied, so that the source costs a copy a frame and not a drawing.
+  if (pattern_.size() != static_cast<std::size_t>(bytes) || patternBottomUp_ != bottomUp_) {
+    pattern_.assign(static_cast<std::size_t>(bytes), 0);
+    FillRgb32(pattern_.data(), settings.width, settings.height, strideBytes_,
+              bottomUp_ ? RowOrder::BottomUp : RowOrder::TopDown);
+    patternBottomUp_ = bottomUp_;
+  }
+  std::memcpy(bits, pattern_.data(), pattern_.size());
   sample->SetActualDataLength(bytes);
   if (settings.fps > 0.0) {
     REFERENCE_TIME start = static_cast<REFERENCE_TIME>(index * 10000000.0 / settings.fps);

@@ -24,7 +24,32 @@ HRESULT FindInputPin(IBaseFilter* filter, IPin** pin) {
 
 }  // namespace
 
-HRESULT Vmr9Graph::Create() {
+HRESULT Vmr9Graph::Create() { return CreateGraph(VMR9Mode_Renderless); }
+
+HRESULT Vmr9Graph::CreateWindowless(HWND window) {
+  HRESULT hr = CreateGraph(VMR9Mode_Windowless);
+  if (FAILED(hr)) return hr;
+  hr = renderer_.As(windowless_);
+  if (SUCCEEDED(hr)) hr = windowless_->SetVideoClippingWindow(window);
+  if (FAILED(hr)) {
+    Log("graph: the renderer takes no clipping window: %s", HexResult(hr).c_str());
+    return hr;
+  }
+  hr = windowless_->SetAspectRatioMode(VMR9ARMode_LetterBox);
+  if (FAILED(hr)) Log("graph: the renderer does not letterbox: %s", HexResult(hr).c_str());
+  return S_OK;
+}
+
+HRESULT Vmr9Graph::FitVideoToWindow(HWND window) {
+  if (!windowless_) return E_UNEXPECTED;
+  RECT client{};
+  GetClientRect(window, &client);
+  const HRESULT hr = windowless_->SetVideoPosition(nullptr, &client);
+  if (FAILED(hr)) Log("graph: the renderer refuses the video position: %s", HexResult(hr).c_str());
+  return hr;
+}
+
+HRESULT Vmr9Graph::CreateGraph(VMR9Mode mode) {
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IGraphBuilder),
                                 graph_.PutVoid());
   if (FAILED(hr)) {
@@ -41,9 +66,10 @@ HRESULT Vmr9Graph::Create() {
   if (FAILED(hr)) return hr;
   ComRef<IVMRFilterConfig9> config;
   hr = renderer_.As(config);
-  if (SUCCEEDED(hr)) hr = config->SetRenderingMode(VMR9Mode_Renderless);
+  if (SUCCEEDED(hr)) hr = config->SetRenderingMode(mode);
   if (FAILED(hr)) {
-    Log("graph: the renderer refuses renderless mode: %s", HexResult(hr).c_str());
+    Log("graph: the renderer refuses %s mode: %s", mode == VMR9Mode_Windowless ? "windowless" : "renderless",
+        HexResult(hr).c_str());
     return hr;
   }
   hr = graph_.As(control_);
@@ -114,6 +140,7 @@ void Vmr9Graph::TearDown() {
     if (renderer_) graph_->RemoveFilter(renderer_.Get());
   }
   eventHandle_ = nullptr;
+  windowless_.Reset();
   events_.Reset();
   control_.Reset();
   source_.Reset();

@@ -18,6 +18,11 @@ class Vmr9Graph {
 
   // The graph and the renderer, in renderless mode (before any presenter is attached).
   HRESULT Create();
+  // The graph and the renderer in windowless mode: the renderer's own presenter
+  // draws into `window`, keeping the picture's aspect ratio.
+  HRESULT CreateWindowless(HWND window);
+  // Windowless mode: the whole video shown over the whole client area.
+  HRESULT FitVideoToWindow(HWND window);
   // The renderer object, for LoadVexturn.
   IBaseFilter* Renderer() const { return renderer_.Get(); }
   // Adds the source and connects its output pin to the renderer's input pin.
@@ -35,11 +40,14 @@ class Vmr9Graph {
   void TearDown();
 
  private:
+  HRESULT CreateGraph(VMR9Mode mode);
+
   ComRef<IGraphBuilder> graph_;
   ComRef<IBaseFilter> renderer_;
   ComRef<IBaseFilter> source_;
   ComRef<IMediaControl> control_;
   ComRef<IMediaEvent> events_;
+  ComRef<IVMRWindowlessControl9> windowless_;
   HANDLE eventHandle_ = nullptr;
   bool completed_ = false;
 };
