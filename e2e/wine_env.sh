@@ -43,13 +43,13 @@ e2e_make_prefix() {
   echo "$want" >"$stamp"
 }
 
-# e2e_start_xvfb LOG: starts Xvfb on a display that it picks itself (free), sets
-# DISPLAY and E2E_XVFB_PID.
+# e2e_start_xvfb LOG [WxHxDEPTH]: starts Xvfb on a display that it picks itself
+# (free), with a screen of 1600x1200x24 unless given, sets DISPLAY and E2E_XVFB_PID.
 e2e_start_xvfb() {
-  local log="$1"
+  local log="$1" screen="${2:-1600x1200x24}"
   local number_file
   number_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$number_file" </dev/null >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number_file" </dev/null >"$log" 2>&1 &
   E2E_XVFB_PID=$!
   local tries=0
   while [ ! -s "$number_file" ]; do

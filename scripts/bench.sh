@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's bench command (not part of the test command): builds and runs the
-# benchmarks, prints their tables, then every figure as one `name=value` line.
+# benchmarks (the micro benchmark natively, the frame rate under Wine), prints
+# their tables, then every figure as one `name=value` line.
 # Arguments are passed to the micro benchmark (Google Benchmark's flags), e.g.
 #   bash scripts/bench.sh --benchmark_repetitions=5
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -102,9 +103,12 @@ for loop in present_direct present_copy margin_request margin_then_present; do
 done
 
 # --- frame-rate benchmark (the real platform, under Wine) -----------------------
-# To be added here once the Wine player has its contenders: build
-# the player and the DLLs, run it under Wine and print its figures as
-# `framerate.*=value` lines through `figure`, like the micro benchmark's above.
+# vexturn-play under Wine inside Xvfb: vexturn at 0 and 90 degrees, the renderer's
+# own presenter and the null presenter, alternating, at four sizes; its tables,
+# then its `fps.*` and `machine.*` figures (benchmarks/framerate/framerate.sh).
+log "frame-rate benchmark (Wine, Xvfb): build, then alternating runs"
+bash "$VEXTURN_ROOT/benchmarks/framerate/framerate.sh" | tee "$VEXTURN_BUILD/bench-framerate.txt"
+figure <"$VEXTURN_BUILD/bench-framerate/figures.txt" >/dev/null
 
 log "figures"
 cat "$figures"
