@@ -17,7 +17,19 @@ HostSchedule::~HostSchedule() {
   CloseHandle(abandoned_);
 }
 
+namespace {
+
+// The margin of a periodic request: 0..96 in turn, always a valid margin.
+constexpr int kPeriodicMargins = 97;
+
+bool PeriodicRequestAt(const Options& options, int frame) {
+  return options.marginRequestEvery > 0 && frame > 0 && frame % options.marginRequestEvery == 0;
+}
+
+}  // namespace
+
 bool HostSchedule::HasEvents(int frame) const {
+  if (PeriodicRequestAt(options_, frame)) return true;
   for (const auto& event : options_.resizes) {
     if (event.frame == frame) return true;
   }
@@ -44,6 +56,14 @@ bool HostSchedule::RunEvents(int frame) {
     const HRESULT hr = library_.Resize(allocator_, event.margin);
     Log("frame %d: VexturnResize(%d) -> %s", frame, event.margin, HexResult(hr).c_str());
     ok = ok && SUCCEEDED(hr);
+  }
+  if (PeriodicRequestAt(options_, frame)) {
+    const int margin = (frame / options_.marginRequestEvery) % kPeriodicMargins;
+    const HRESULT hr = library_.Resize(allocator_, margin);
+    if (FAILED(hr)) {
+      Log("frame %d: VexturnResize(%d) -> %s", frame, margin, HexResult(hr).c_str());
+      ok = false;
+    }
   }
   if (!ok) failed_ = true;
   return ok;

@@ -51,6 +51,7 @@ const char* UsageText() {
          "  --fps F                   frame rate; 0: as fast as taken         [0]\n"
          "  --resize WxH@FRAME        resize the client area before FRAME (repeatable)\n"
          "  --margin-request PX@FRAME VexturnResize before FRAME (repeatable)\n"
+         "  --margin-request-every N  VexturnResize before every N-th frame, margins 0..96 in turn\n"
          "  --renderer vmr9|scripted|none\n"
          "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
          "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
@@ -123,6 +124,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       MarginEvent event;
       ok = SplitAt(value, margin, event.frame) && ParseInt(margin, event.margin);
       if (ok) options.marginRequests.push_back(event);
+    } else if (name == "--margin-request-every") {
+      ok = ParseInt(value, options.marginRequestEvery) && options.marginRequestEvery >= 1;
     } else if (name == "--renderer") {
       if (value == "vmr9") {
         options.renderer = RendererKind::Vmr9;

@@ -38,6 +38,7 @@ struct Options {
   double fps = 0.0;
   std::vector<ResizeEvent> resizes;
   std::vector<MarginEvent> marginRequests;
+  int marginRequestEvery = 0;  // 0: none; else a request before every N-th frame
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
   bool timing = false;  // print the frame rate and CPU time of the timed frames

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # The soak on the real platform: vexturn-play (64-bit) presents 20,000 frames of
 # 640x480 video through vexturn.dll on Wine's VMR-9 and Direct3D 9 inside Xvfb,
-# while the host sends a margin request every 20 frames. Nothing may fail, and
+# while the host sends a margin request every 4 frames. Nothing may fail, and
 # the player's resident memory at the end may exceed what it was after warm-up
 # by no more than the noise allowance. Bounded: the player is ended after
 # VEXTURN_SOAK_TIMEOUT seconds (900).
 #
 #   VEXTURN_SOAK_FRAMES=100000 bash scripts/test.d/60-soak.sh   # a longer soak
 #   VEXTURN_SOAK_RENDERER=scripted ...  # the player's stand-in renderer instead of Wine's VMR-9
-#
-# One request per --margin-request argument, and a Windows command line holds
-# 32767 characters: every 20th frame is as often as 20,000 frames allow.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 if [ ! -f "$VEXTURN_ROOT/player/CMakeLists.txt" ] || [ ! -f "$VEXTURN_ROOT/e2e/wine_env.sh" ]; then
   echo "soak.skipped=1 (no player or Wine helpers in this tree)"
@@ -22,11 +19,11 @@ e2e_need_packages
 build_windows_dlls
 
 frames="${VEXTURN_SOAK_FRAMES:-20000}"
-every="${VEXTURN_SOAK_REQUEST_EVERY:-20}"
+every="${VEXTURN_SOAK_REQUEST_EVERY:-4}"
 limit="${VEXTURN_SOAK_TIMEOUT:-900}"
 # Growth allowed between warm-up and the end: Wine's and Mesa's own heaps move by
 # a few megabytes; a leak of one 640x480 surface per request would add 1.2 MB
-# every 20 frames.
+# every 4 frames.
 allowance_kb="${VEXTURN_SOAK_ALLOWANCE_KB:-8192}"
 
 work="$VEXTURN_BUILD/soak"
@@ -40,9 +37,7 @@ e2e_make_prefix "$prefix" win64
 title="vexturn-soak-$$"
 args=(--renderer "${VEXTURN_SOAK_RENDERER:-vmr9}" --video 640x480 --window 640x480 --rotation 90 --margin 0 --frames "$frames"
   --timeout "$limit" --title "$title")
-for ((frame = every; frame < frames; frame += every)); do
-  args+=(--margin-request "$(((frame / every) % 97))@$frame")
-done
+args+=(--margin-request-every "$every")
 
 player_pid() {
   local dir
