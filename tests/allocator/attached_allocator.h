@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tests/fakes/renderer_session.h"
+#include "tests/support/call_log.h"
 #include "tests/support/allocator_access.h"
 #include "tests/support/platform_test.h"
 
@@ -45,26 +46,7 @@ class AttachedAllocatorTest : public testing::PlatformTest {
   fakes::RendererSession session{platform, window};
 };
 
-// The position in the call log of the Release that took `object` to zero, or -1.
-// Reference counts are logged against the fake's counting core, not its interface.
-inline int IndexOfFinalRelease(const fakes::FakePlatform& platform, const fakes::FakeObject* object) {
-  const void* const target = object;
-  const auto calls = platform.Calls();
-  for (std::size_t index = 0; index < calls.size(); ++index) {
-    if (calls[index].name == "Release" && calls[index].target == target && calls[index].arguments == "0") {
-      return static_cast<int>(index);
-    }
-  }
-  return -1;
-}
-
-// The position in the call log of the `nth` call named `name`, or -1.
-inline int IndexOfCall(const fakes::FakePlatform& platform, const std::string& name, int nth = 1) {
-  const auto calls = platform.Calls();
-  for (std::size_t index = 0; index < calls.size(); ++index) {
-    if (calls[index].name == name && --nth == 0) return static_cast<int>(index);
-  }
-  return -1;
-}
+using vexturn::testing::IndexOfCall;
+using vexturn::testing::IndexOfFinalRelease;
 
 }  // namespace vexturn::allocator

@@ -33,11 +33,11 @@ inline int IndexOfFinalRelease(const fakes::FakePlatform& platform, const fakes:
   return -1;
 }
 
-// The position in the log of the first call named `name`, or -1.
-inline int IndexOfCall(const fakes::FakePlatform& platform, std::string_view name) {
+// The position in the log of the `nth` call named `name`, or -1.
+inline int IndexOfCall(const fakes::FakePlatform& platform, std::string_view name, int nth = 1) {
   const std::vector<fakes::CallRecord> calls = platform.Calls();
   for (std::size_t index = 0; index < calls.size(); ++index) {
-    if (calls[index].name == name) return static_cast<int>(index);
+    if (calls[index].name == name && --nth == 0) return static_cast<int>(index);
   }
   return -1;
 }
