@@ -5,7 +5,8 @@
 # Debian's Wine with its 32-bit runtime, Mesa's OpenGL for both (without the
 # 32-bit one Direct3DCreate9 returns null there), and Xvfb.
 e2e_need_packages() {
-  need_packages wine wine64 wine32:i386 libgl1-mesa-dri libglx-mesa0 libgl1-mesa-dri:i386 libglx-mesa0:i386 xvfb
+  need_packages_with_recommends wine wine64 wine32:i386 libgl1-mesa-dri libglx-mesa0 libgl1 libgl1-mesa-dri:i386 \
+    libglx-mesa0:i386 libgl1:i386 xvfb
 }
 
 # No debug output, and no dialogs offering to install Mono or Gecko.

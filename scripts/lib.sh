@@ -13,7 +13,8 @@ as_root() {
 }
 
 _apt_updated=0
-# Installs the Debian packages that are not installed yet (name or name:arch).
+# Installs the Debian packages that are not installed yet (name or name:arch),
+# without their recommendations unless VEXTURN_APT_RECOMMENDS=1.
 need_packages() {
   local missing=()
   local package
@@ -33,8 +34,14 @@ need_packages() {
     _apt_updated=1
   fi
   log "installing ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  local recommends=--no-install-recommends
+  [ "${VEXTURN_APT_RECOMMENDS:-0}" = 1 ] && recommends=--install-recommends
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$recommends" "${missing[@]}" >/dev/null
 }
+
+# The same with recommendations: Wine loads much of what it uses (OpenGL, X
+# extensions) at run time, and Debian lists those as recommendations.
+need_packages_with_recommends() { VEXTURN_APT_RECOMMENDS=1 need_packages "$@"; }
 
 need_native_toolchain() { need_packages cmake g++ make libgtest-dev libgmock-dev; }
 need_windows_toolchain() {
