@@ -70,28 +70,6 @@ void NullPresenter::ReleaseSurfaces() {
   }
 }
 
-HRESULT NullPresenter::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IVMRSurfaceAllocator9))) {
-    *object = static_cast<IVMRSurfaceAllocator9*>(this);
-  } else if (IsEqualIID(riid, __uuidof(IVMRImagePresenter9))) {
-    *object = static_cast<IVMRImagePresenter9*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG NullPresenter::AddRef() { return static_cast<ULONG>(++refs_); }
-
-ULONG NullPresenter::Release() {
-  const long left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 // The allocation vexturn.dll makes: power-of-two sizes where the device needs
 // them, texture surfaces, and plain offscreen surfaces where textures are
 // refused. (Its copy texture for four-character-code video is left out: the

@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "com_ref.h"
+#include "presenter_object.h"
 
 namespace play {
 
-class NullPresenter final : public IVMRSurfaceAllocator9, public IVMRImagePresenter9 {
+class NullPresenter final : public PresenterObject {
  public:
   // One reference in `presenter`, also on failure (the object is then only released).
   static HRESULT Create(HWND window, NullPresenter** presenter);
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   // IVMRSurfaceAllocator9
   HRESULT STDMETHODCALLTYPE InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* allocInfo,
@@ -39,11 +35,10 @@ class NullPresenter final : public IVMRSurfaceAllocator9, public IVMRImagePresen
 
  private:
   explicit NullPresenter(HWND window);
-  ~NullPresenter();
+  ~NullPresenter() override;
   HRESULT OpenDevice();
   void ReleaseSurfaces();
 
-  std::atomic<long> refs_{1};
   const HWND window_;
   CRITICAL_SECTION lock_;  // the surfaces and the notification interface
   ComRef<IDirect3D9> direct3d_;

@@ -149,28 +149,6 @@ HRESULT TapPresenter::Create(IVMRSurfaceAllocator9* allocator, TapRenderer* rend
   return S_OK;
 }
 
-HRESULT TapPresenter::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IVMRSurfaceAllocator9))) {
-    *object = static_cast<IVMRSurfaceAllocator9*>(this);
-  } else if (IsEqualIID(riid, __uuidof(IVMRImagePresenter9))) {
-    *object = static_cast<IVMRImagePresenter9*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG TapPresenter::AddRef() { return static_cast<ULONG>(++refs_); }
-
-ULONG TapPresenter::Release() {
-  const long left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT TapPresenter::InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* allocInfo, DWORD* numBuffers) {
   if (Verbose() && allocInfo != nullptr) {
     Log("InitializeDevice(flags %s, %lux%lu, %s, pool %d, min %lu, aspect %ldx%ld, native %ldx%ld, buffers %lu)",

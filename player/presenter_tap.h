@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "com_ref.h"
+#include "presenter_object.h"
 
 namespace play {
 
@@ -62,15 +63,10 @@ class TapRenderer final : public IVMRSurfaceAllocatorNotify9 {
   ComRef<IUnknown> identity_;
 };
 
-class TapPresenter final : public IVMRSurfaceAllocator9, public IVMRImagePresenter9 {
+class TapPresenter final : public PresenterObject {
  public:
   static HRESULT Create(IVMRSurfaceAllocator9* allocator, TapRenderer* renderer, PresentStats* stats,
                         TapPresenter** tap);
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   // IVMRSurfaceAllocator9
   HRESULT STDMETHODCALLTYPE InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* allocInfo,
@@ -87,9 +83,8 @@ class TapPresenter final : public IVMRSurfaceAllocator9, public IVMRImagePresent
 
  private:
   TapPresenter(PresentStats* stats) : stats_(stats) {}
-  ~TapPresenter() = default;
+  ~TapPresenter() override = default;
 
-  std::atomic<long> refs_{1};
   PresentStats* const stats_;
   ComRef<IVMRSurfaceAllocator9> allocator_;
   ComRef<IVMRImagePresenter9> presenter_;

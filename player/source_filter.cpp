@@ -1,6 +1,8 @@
 // The source filter object: state, clock, graph membership, its pin enumerator.
 #include "source_filter.h"
 
+#include "single_item_enumerator.h"
+
 #include <cwchar>
 
 namespace play {
@@ -9,60 +11,17 @@ namespace {
 // {6C1B63A4-39F5-4E86-9A30-7E55D4D0A1C1}: the player's source, registered nowhere.
 constexpr CLSID kSourceClassId = {0x6c1b63a4, 0x39f5, 0x4e86, {0x9a, 0x30, 0x7e, 0x55, 0xd4, 0xd0, 0xa1, 0xc1}};
 
-class PinEnumerator final : public IEnumPins {
- public:
-  PinEnumerator(IBaseFilter* filter, IPin* pin, ULONG position) : filter_(ComRef<IBaseFilter>::Retain(filter)), pin_(pin), position_(position) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IEnumPins))) {
-      *object = static_cast<IEnumPins*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+// The pin enumerator hands out the one pin with a reference each.
+struct PinItems {
+  using Interface = IEnumPins;
+  using Held = IPin*;
+  using Given = IPin*;
+  static IPin* Copy(IPin* pin) {
+    pin->AddRef();
+    return pin;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    if (count > 1 && fetched == nullptr) return E_INVALIDARG;
-    ULONG given = 0;
-    while (given < count && position_ < 1) {
-      pins[given] = pin_;
-      pin_->AddRef();
-      ++given;
-      ++position_;
-    }
-    if (fetched != nullptr) *fetched = given;
-    return given == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    position_ += count;
-    return position_ <= 1 ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new PinEnumerator(filter_.Get(), pin_, position_);
-    return S_OK;
-  }
-
- private:
-  ~PinEnumerator() = default;
-  std::atomic<long> refs_{1};
-  ComRef<IBaseFilter> filter_;  // keeps the pin alive
-  IPin* const pin_;
-  ULONG position_;
 };
+using PinEnumerator = SingleItemEnumerator<PinItems>;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "single_item_enumerator.h"
 #include "source_filter.h"
 #include "test_pattern.h"
 
@@ -12,61 +13,14 @@ namespace {
 
 constexpr wchar_t kPinName[] = L"Out";
 
-class TypeEnumerator final : public IEnumMediaTypes {
- public:
-  TypeEnumerator(IBaseFilter* filter, const AM_MEDIA_TYPE* type, ULONG position)
-      : filter_(ComRef<IBaseFilter>::Retain(filter)), type_(type), position_(position) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, __uuidof(IUnknown)) || IsEqualIID(riid, __uuidof(IEnumMediaTypes))) {
-      *object = static_cast<IEnumMediaTypes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-    if (types == nullptr) return E_POINTER;
-    if (count > 1 && fetched == nullptr) return E_INVALIDARG;
-    ULONG given = 0;
-    while (given < count && position_ < 1) {
-      types[given] = CreateMediaTypeCopy(*type_);
-      if (types[given] == nullptr) break;
-      ++given;
-      ++position_;
-    }
-    if (fetched != nullptr) *fetched = given;
-    return given == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    position_ += count;
-    return position_ <= 1 ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new TypeEnumerator(filter_.Get(), type_, position_);
-    return S_OK;
-  }
-
- private:
-  ~TypeEnumerator() = default;
-  std::atomic<long> refs_{1};
-  ComRef<IBaseFilter> filter_;  // keeps the type alive
-  const AM_MEDIA_TYPE* const type_;
-  ULONG position_;
+// The type enumerator hands out copies of the one media type, which the caller frees.
+struct TypeItems {
+  using Interface = IEnumMediaTypes;
+  using Held = const AM_MEDIA_TYPE*;
+  using Given = AM_MEDIA_TYPE*;
+  static AM_MEDIA_TYPE* Copy(const AM_MEDIA_TYPE* type) { return CreateMediaTypeCopy(*type); }
 };
+using TypeEnumerator = SingleItemEnumerator<TypeItems>;
 
 class Lock {
  public:
