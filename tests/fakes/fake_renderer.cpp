@@ -48,21 +48,24 @@ HRESULT FakeRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAlloca
   return S_OK;
 }
 
-HRESULT FakeRenderer::SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
-  if (const auto failed = FakePlatform::Current().Enter("SetD3DDevice", this, Describe(device))) return *failed;
-  ++setDeviceCalls;
+// Both hand-overs are recorded alike, and the renderer holds the device given.
+void FakeRenderer::TakeDevice(IDirect3DDevice9* device, HMONITOR monitor) {
   devicesSeen.push_back(device);
   monitorsSeen.push_back(monitor);
   HoldDevice(device);
+}
+
+HRESULT FakeRenderer::SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
+  if (const auto failed = FakePlatform::Current().Enter("SetD3DDevice", this, Describe(device))) return *failed;
+  ++setDeviceCalls;
+  TakeDevice(device, monitor);
   return S_OK;
 }
 
 HRESULT FakeRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
   if (const auto failed = FakePlatform::Current().Enter("ChangeD3DDevice", this, Describe(device))) return *failed;
   ++changeDeviceCalls;
-  devicesSeen.push_back(device);
-  monitorsSeen.push_back(monitor);
-  HoldDevice(device);
+  TakeDevice(device, monitor);
   if (onChangeD3DDevice) onChangeD3DDevice();
   return S_OK;
 }

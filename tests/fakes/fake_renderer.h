@@ -64,6 +64,7 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
 
  private:
   void HoldDevice(IDirect3DDevice9* device);
+  void TakeDevice(IDirect3DDevice9* device, HMONITOR monitor);
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;

@@ -25,6 +25,7 @@
 #include "scene/plane_scene.h"
 #include "tests/fakes/fake_device.h"
 #include "tests/fakes/fake_resources.h"
+#include "tests/support/call_log.h"
 #include "tests/support/platform_test.h"
 
 namespace vexturn::scene {
@@ -118,13 +119,7 @@ class PlaneSceneTest : public vexturn::testing::PlatformTest {
   HRESULT RenderFrame(SIZE aspectRatio = {1, 1}) { return scene->Render(device, texture, aspectRatio); }
 
   // The calls made, without the reference counting around them.
-  std::vector<std::string> CallsWithoutCounting() const {
-    std::vector<std::string> names;
-    for (const std::string& name : platform.CallNames()) {
-      if (name != "AddRef" && name != "Release") names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> CallsWithoutCounting() const { return testing::CallsWithoutCounting(platform); }
 
   std::string ArgumentsOf(const std::string& name) const {
     for (const fakes::CallRecord& call : platform.Calls()) {
