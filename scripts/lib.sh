@@ -30,13 +30,13 @@ need_packages() {
   done
   if [ "$_apt_updated" -eq 0 ]; then
     log "apt-get update"
-    as_root apt-get update -q >/dev/null
+    as_root apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null
     _apt_updated=1
   fi
   log "installing ${missing[*]}"
   local recommends=--no-install-recommends
   [ "${VEXTURN_APT_RECOMMENDS:-0}" = 1 ] && recommends=--install-recommends
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$recommends" "${missing[@]}" >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q "$recommends" "${missing[@]}" >/dev/null
 }
 
 # The same with recommendations: Wine loads much of what it uses (OpenGL, X
