@@ -9,6 +9,13 @@ e2e_need_packages() {
     libglx-mesa0:i386 libgl1:i386 xvfb
 }
 
+# What real files need on Wine's graph: its splitters and decoders are GStreamer's,
+# for both architectures; and ffmpeg, which makes the test media.
+e2e_need_playback_packages() {
+  need_packages ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-plugins-good:i386 \
+    gstreamer1.0-libav:i386
+}
+
 # No debug output, and no dialogs offering to install Mono or Gecko.
 e2e_wine_env() {
   export WINEDEBUG=-all

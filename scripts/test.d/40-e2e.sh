@@ -5,6 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 need_packages cmake g++ make
 e2e_need_packages
+e2e_need_playback_packages
 build_windows_dlls
 
 work="$VEXTURN_BUILD/e2e"
@@ -12,6 +13,8 @@ mkdir -p "$work"
 cmake -S "$VEXTURN_ROOT/e2e" -B "$work" -DVEXTURN_BUILD="$VEXTURN_BUILD" >"$VEXTURN_BUILD/e2e.configure.log" 2>&1 ||
   { cat "$VEXTURN_BUILD/e2e.configure.log"; exit 1; }
 cmake --build "$work" -j "$VEXTURN_JOBS"
+# The video files of the cases, made from the test pattern (kept between runs).
+bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$work/media"
 
 # Each lane (a Wine prefix of its own) runs its cases in turn; three lanes side by side.
 status=0

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Makes the end-to-end tests' video files from the player's test pattern: four
+# quadrants, red (255,0,0) top-left, green (0,255,0) top-right, blue (0,0,255)
+# bottom-left and yellow (255,255,0) bottom-right, each exactly half the width and
+# half the height, the same picture in every frame. Debian's ffmpeg encodes them.
+#
+#   make_media.sh OUTDIR [NAME...]
+#
+# Makes the files named (default: every file of the test set below) in OUTDIR;
+# a file already there is kept, so running it again costs nothing. Every width is
+# a multiple of 4 pixels, so that a 4:2:0 picture's chroma planes have an even
+# width (Wine 8.0 crashes on YV12 of odd chroma width; h264-854x480.mp4 shows it
+# and is made only when named). 15 frames a second, no sound.
+#
+# The test set (name: codec, container, size, frames):
+#   h264-640x360.mp4    H.264 (x264, 4:2:0), MP4,          640x360,   30 frames
+#   h264-1920x1080.mp4  H.264 (x264, 4:2:0), MP4,          1920x1080, 30 frames
+#   mpeg4-480x360.avi   MPEG-4 part 2 (XVID), AVI,         480x360,   30 frames
+#   mjpeg-320x240.avi   Motion JPEG (MJPG, 4:2:0), AVI,    320x240,   30 frames
+#   vp8-400x300.webm    VP8, WebM,                         400x300,   30 frames
+#   rgb24-320x240.avi   uncompressed 24-bit RGB, AVI,      320x240,   30 frames
+#   rgb32-320x240.avi   uncompressed 32-bit RGB, AVI,      320x240,   30 frames
+#   yuy2-320x240.avi    uncompressed YUY2 (4:2:2), AVI,    320x240,   30 frames
+#   undecodable.avi     not a video: 64 lines of text (4 KiB) under a video file's name
+# Made only when named:
+#   h264-854x480.mp4    H.264 (x264, 4:2:0), MP4,          854x480,   30 frames (chroma width 427)
+set -euo pipefail
+
+if [ "$#" -lt 1 ]; then
+  echo "usage: make_media.sh OUTDIR [NAME...]" >&2
+  exit 2
+fi
+out="$1"
+shift
+default_set=(h264-640x360.mp4 h264-1920x1080.mp4 mpeg4-480x360.avi mjpeg-320x240.avi vp8-400x300.webm
+  rgb24-320x240.avi rgb32-320x240.avi yuy2-320x240.avi undecodable.avi)
+if [ "$#" -gt 0 ]; then names=("$@"); else names=("${default_set[@]}"); fi
+frames=30
+rate=15
+mkdir -p "$out"
+
+# encode NAME WIDTH HEIGHT ENCODER-ARGUMENTS...: the pattern at WIDTHxHEIGHT
+# through ffmpeg with the given output arguments, into a temporary file first so
+# that an interrupted run leaves no half-made file behind.
+encode() {
+  local name="$1" width="$2" height="$3"
+  shift 3
+  # The player's split: the left column is width/2 wide, the top row height/2 high.
+  local left=$((width / 2)) top=$((height / 2))
+  local right=$((width - left)) bottom=$((height - top))
+  quadrant() { printf 'color=c=%s:s=%dx%d:r=%d,format=rgb24[%s];' "$1" "$2" "$3" "$rate" "$4"; }
+  local pattern
+  pattern="$(quadrant 0xFF0000 "$left" "$top" r)$(quadrant 0x00FF00 "$right" "$top" g)"
+  pattern+="$(quadrant 0x0000FF "$left" "$bottom" b)$(quadrant 0xFFFF00 "$right" "$bottom" y)"
+  pattern+="[r][g]hstack[upper];[b][y]hstack[lower];[upper][lower]vstack"
+  local part="$out/.${name}.part.${name##*.}"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "$pattern" -frames:v "$frames" -an "$@" "$part"
+  mv -f "$part" "$out/$name"
+}
+
+make_one() {
+  local name="$1"
+  case "$name" in
+    h264-640x360.mp4) encode "$name" 640 360 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-1920x1080.mp4) encode "$name" 1920 1080 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-854x480.mp4) encode "$name" 854 480 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    mpeg4-480x360.avi) encode "$name" 480 360 -c:v mpeg4 -vtag XVID -q:v 3 -pix_fmt yuv420p ;;
+    mjpeg-320x240.avi) encode "$name" 320 240 -c:v mjpeg -q:v 3 -pix_fmt yuvj420p ;;
+    vp8-400x300.webm) encode "$name" 400 300 -c:v libvpx -b:v 1M -pix_fmt yuv420p ;;
+    rgb24-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgr24 ;;
+    rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
+    yuy2-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
+    undecodable.avi)
+      local part="$out/.${name}.part"
+      local line
+      for line in $(seq 64); do
+        printf 'Not a video: text under the name of a video file, line %02d of 64.\n' "$line"
+      done >"$part"
+      mv -f "$part" "$out/$name"
+      ;;
+    *)
+      echo "make_media.sh: no such test file: $name" >&2
+      return 2
+      ;;
+  esac
+}
+
+for name in "${names[@]}"; do
+  [ -s "$out/$name" ] && continue
+  make_one "$name"
+done
