@@ -7,11 +7,7 @@ using platform::LockHolder;
 
 namespace {
 
-// Four-character codes lie above "0000"; the numbered Direct3D formats below.
-constexpr std::int32_t kFourCcFloor = 0x30303030;
 constexpr DWORD kLargestPowerOfTwo = 0x80000000u;
-
-bool IsFourCharacterCode(D3DFORMAT format) { return static_cast<std::int32_t>(format) > kFourCcFloor; }
 
 DWORD NextPowerOfTwo(DWORD value) {
   DWORD side = 1;
@@ -69,27 +65,29 @@ HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept
   return S_OK;
 }
 
-// Textures where the device allows them; otherwise offscreen surfaces, with a
-// copy texture in the desktop's format for four-character-code video.
+// Textures where the device allows them; otherwise offscreen surfaces and a copy
+// texture in the desktop's format, into which every frame is converted before it
+// is drawn: an offscreen surface has no texture to draw from, whatever its format.
 HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept {
+  // The renderer's service writes back how many surfaces it made: none after a failure.
+  const DWORD requested = *numBuffers;
   const HRESULT asTextures = notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
   if (SUCCEEDED(asTextures)) return asTextures;
   if ((allocInfo->dwFlags & VMR9AllocFlag_3DRenderTarget) != 0) return asTextures;
 
   ReleaseSurfaces();
-  if (IsFourCharacterCode(allocInfo->Format)) {
-    D3DDISPLAYMODE mode{};
-    if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
-    if (const HRESULT hr = device->CreateTexture(allocInfo->dwWidth, allocInfo->dwHeight, 1, D3DUSAGE_RENDERTARGET,
-                                                 mode.Format, D3DPOOL_DEFAULT, copyTexture.ReleaseAndGetAddressOf(),
-                                                 nullptr);
-        FAILED(hr)) {
-      copyTexture.Reset();
-      return hr;
-    }
+  D3DDISPLAYMODE mode{};
+  if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
+  if (const HRESULT hr = device->CreateTexture(allocInfo->dwWidth, allocInfo->dwHeight, 1, D3DUSAGE_RENDERTARGET,
+                                               mode.Format, D3DPOOL_DEFAULT, copyTexture.ReleaseAndGetAddressOf(),
+                                               nullptr);
+      FAILED(hr)) {
+    copyTexture.Reset();
+    return hr;
   }
   allocInfo->dwFlags &= ~static_cast<DWORD>(VMR9AllocFlag_TextureSurface);
   allocInfo->dwFlags |= VMR9AllocFlag_OffscreenSurface;
+  *numBuffers = requested;
   return notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
 }
 

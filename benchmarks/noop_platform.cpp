@@ -162,7 +162,10 @@ class NoopRenderer final : public NoopUnknown<IVMRSurfaceAllocatorNotify9> {
   HRESULT STDMETHODCALLTYPE ChangeD3DDevice(IDirect3DDevice9*, HMONITOR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
                                                   IDirect3DSurface9** surfaces) override {
-    if (refusesTextures_ && (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0) return E_FAIL;
+    if (refusesTextures_ && (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0) {
+      *numBuffers = 0;  // as the system's renderer: none made
+      return E_FAIL;
+    }
     for (DWORD index = 0; index < *numBuffers; ++index) surfaces[index] = surface_;
     return S_OK;
   }

@@ -101,7 +101,7 @@ constexpr HRESULT kFailureCodes[] = {
 
 constexpr D3DFORMAT kFormats[] = {
     D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_YUY2, D3DFMT_UYVY, D3DFMT_UNKNOWN,
-    static_cast<D3DFORMAT>(MakeFourCc('N', 'V', '1', '2')),
+    static_cast<D3DFORMAT>(MakeFourCc('N', 'V', '1', '2')), D3DFMT_R8G8B8,
 };
 
 constexpr std::int32_t kRotations[] = {0, 90, 180, 270, 45, -90, 360};
@@ -319,12 +319,26 @@ class Session {
       lastCount_ = count;
       hasRequest_ = true;
     }
+    const DWORD asked = count;
     const HRESULT hr = allocator->InitializeDevice(kUserId, record, buffers);
     Trace("InitializeDevice", hr, count);
     if ((record == nullptr || buffers == nullptr) && hr != E_POINTER) {
       Finding("InitializeDevice took a null pointer");
     }
+    if (SUCCEEDED(hr)) CheckAllocation(allocator, info, asked, count);
     NoticeDeviceChanges();
+  }
+
+  // A successful allocation made every surface asked for, and surfaces that are
+  // not textures come with a copy texture to convert each frame into.
+  static void CheckAllocation(IVMRSurfaceAllocator9* allocator, const VMR9AllocationInfo& info, DWORD asked,
+                              DWORD made) {
+    if (made != asked) Finding("InitializeDevice succeeded with another count than asked for");
+    const bool offscreen = (info.dwFlags & VMR9AllocFlag_OffscreenSurface) != 0 &&
+                           (info.dwFlags & VMR9AllocFlag_TextureSurface) == 0;
+    if (offscreen && !AllocatorTestAccess::copyTexture(AllocatorTestAccess::Of(allocator))) {
+      Finding("offscreen surfaces without a copy texture");
+    }
   }
 
   void GetSurface(Input& input) {

@@ -4,7 +4,7 @@ session, in the fuzzer's input format: an operation byte, then its arguments."""
 import os
 import struct
 
-X8R8G8B8, YUY2 = 0, 3          # indices into the fuzzer's formats
+X8R8G8B8, YUY2, R8G8B8 = 0, 3, 7  # indices into the fuzzer's formats
 ROT90, ROT270 = 1, 3           # indices into its rotations
 CREATE_DEVICE, CHANGE_DEVICE, SET_DEVICE, ALLOCATE = 6, 36, 35, 37  # its failable calls
 E_FAIL, DEVICELOST = 0, 4      # its failure codes
@@ -101,6 +101,8 @@ SEEDS = {
     + surfaces() + frames(2) + releases(),
     "copy_texture": attach() + refuse_as_textures(YUY2) + allocate(720, 576, YUY2) + surfaces() + start()
     + frames(3) + stop() + terminate() + allocate() + surfaces() + frames(1) + releases(),
+    "rgb24_copy_texture": attach() + allocate(640, 480, R8G8B8) + surfaces() + start() + frames(3)
+    + fail(ALLOCATE) + allocate(640, 480, R8G8B8) + surfaces() + frames(2) + releases(),
     "power_of_two": power_of_two_textures() + attach() + allocate(640, 360) + surfaces(2) + start() + frames(2)
     + releases(),
     "failures": attach() + allocate() + surfaces() + start() + fail_later(5) + frames(4) + fail(CHANGE_DEVICE)

@@ -32,6 +32,7 @@ constexpr DWORD MakeFourCc(char a, char b, char c, char d) {
 
 enum D3DFORMAT : DWORD {
   D3DFMT_UNKNOWN = 0,
+  D3DFMT_R8G8B8 = 20,
   D3DFMT_A8R8G8B8 = 21,
   D3DFMT_X8R8G8B8 = 22,
   D3DFMT_R5G6B5 = 23,

@@ -200,21 +200,26 @@ TEST_F(SurfacesTest, UnrestrictedDeviceKeepsTheSizesAndDrawsTheWholeTexture) {
 
 // --- the fallback -----------------------------------------------------------------
 
-TEST_F(SurfacesTest, RefusedTexturesFallBackToOffscreenSurfaces) {
+// Whatever the format, offscreen surfaces have no texture to draw from: each
+// frame is converted into the copy texture. The renderer's service writes back
+// the count it made (none after the refusal), so the second request must carry
+// the count asked for again.
+TEST_F(SurfacesTest, RefusedTexturesFallBackToOffscreenSurfacesAndACopyTexture) {
   struct Case {
     const char* name;
     D3DFORMAT format;
     DWORD flags;
     HRESULT expected;
     std::size_t requests;
-    bool copyTexture;
   };
   const Case cases[] = {
-      {"four-character code: copy texture and offscreen surfaces", D3DFMT_YUY2, 0, S_OK, 2, true},
-      {"another four-character code", D3DFMT_UYVY, 0, S_OK, 2, true},
-      {"numbered format: offscreen surfaces only", D3DFMT_X8R8G8B8, 0, S_OK, 2, false},
-      {"render target: no second try", D3DFMT_YUY2, VMR9AllocFlag_3DRenderTarget, D3DERR_NOTAVAILABLE, 1, false},
+      {"four-character code", D3DFMT_YUY2, 0, S_OK, 2},
+      {"another four-character code", D3DFMT_UYVY, 0, S_OK, 2},
+      {"24-bit RGB, which no texture holds", D3DFMT_R8G8B8, 0, S_OK, 2},
+      {"32-bit RGB refused as a texture", D3DFMT_X8R8G8B8, 0, S_OK, 2},
+      {"render target: no second try", D3DFMT_YUY2, VMR9AllocFlag_3DRenderTarget, D3DERR_NOTAVAILABLE, 1},
   };
+  constexpr DWORD kAsked = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RendererSession local(platform, platform.AddWindow(kClient));
@@ -224,33 +229,53 @@ TEST_F(SurfacesTest, RefusedTexturesFallBackToOffscreenSurfaces) {
     device.displayFormat = D3DFMT_A8R8G8B8;  // neither the video's nor the back buffer's format
     local.Renderer().formatsRefusedAsTextures.insert(c.format);
 
-    EXPECT_EQ(local.Allocate(AllocationInfo(720, 576, c.format, c.flags), 3), c.expected);
+    EXPECT_EQ(local.Allocate(AllocationInfo(720, 576, c.format, c.flags), kAsked), c.expected);
     const auto& requests = local.Renderer().allocationRequests;
     ASSERT_EQ(requests.size(), c.requests);
     EXPECT_EQ(requests.front().dwFlags, c.flags | VMR9AllocFlag_TextureSurface);
-    if (c.requests == 2) {
-      EXPECT_EQ(requests.back().dwFlags, c.flags | VMR9AllocFlag_OffscreenSurface);
-      EXPECT_EQ(local.Surfaces().size(), 3u);
-      for (const auto& surface : local.Surfaces()) {
-        EXPECT_EQ(static_cast<FakeSurface*>(surface.Get())->Container(), nullptr) << "a plain offscreen surface";
-      }
-    }
+    for (const DWORD asked : local.Renderer().bufferCountsAsked) EXPECT_EQ(asked, kAsked) << "every request";
     EXPECT_EQ(device.vertexBuffersCreated.size(), SUCCEEDED(c.expected) ? 1u : 0u) << "the scene is prepared";
 
     IDirect3DTexture9* const copy = Access::copyTexture(allocator).Get();
-    if (c.copyTexture) {
-      ASSERT_EQ(device.texturesCreated.size(), 1u);
-      const FakeTexture* const made = device.texturesCreated.front();
-      EXPECT_EQ(copy, made);
-      EXPECT_EQ(made->Width(), 720u);
-      EXPECT_EQ(made->Height(), 576u);
-      EXPECT_EQ(made->Usage(), static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
-      EXPECT_EQ(made->Format(), D3DFMT_A8R8G8B8);
-      EXPECT_EQ(made->Pool(), D3DPOOL_DEFAULT);
-    } else {
+    if (FAILED(c.expected)) {
       EXPECT_EQ(copy, nullptr);
       EXPECT_TRUE(device.texturesCreated.empty());
+      local.Teardown();
+      continue;
     }
+    EXPECT_EQ(requests.back().dwFlags, c.flags | VMR9AllocFlag_OffscreenSurface);
+    ASSERT_EQ(local.Surfaces().size(), kAsked);
+    for (const auto& surface : local.Surfaces()) {
+      EXPECT_EQ(static_cast<FakeSurface*>(surface.Get())->Container(), nullptr) << "a plain offscreen surface";
+    }
+    ASSERT_EQ(device.texturesCreated.size(), 1u);
+    const FakeTexture* const made = device.texturesCreated.front();
+    EXPECT_EQ(copy, made);
+    EXPECT_EQ(made->Width(), 720u);
+    EXPECT_EQ(made->Height(), 576u);
+    EXPECT_EQ(made->Usage(), static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
+    EXPECT_EQ(made->Format(), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(made->Pool(), D3DPOOL_DEFAULT);
+
+    // Every frame is converted and drawn.
+    ASSERT_EQ(local.StartPresenting(), S_OK);
+    EXPECT_EQ(local.PresentFrames(2, kWide), S_OK);
+    EXPECT_EQ(device.stretches.size(), 2u);
+    EXPECT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.presents, 2);
+    local.Teardown();
+  }
+}
+
+TEST_F(SurfacesTest, FormatsMadeAsTexturesNeedNoCopyTexture) {
+  for (const D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_YUY2}) {
+    SCOPED_TRACE(format);
+    RendererSession local(platform, platform.AddWindow(kClient));
+    ASSERT_EQ(local.Attach(0, 0), S_OK);
+    ASSERT_EQ(local.Allocate(AllocationInfo(720, 576, format), 2), S_OK);
+    EXPECT_EQ(local.Renderer().allocationRequests.size(), 1u);
+    EXPECT_FALSE(Access::copyTexture(Access::Of(local.Allocator())));
+    EXPECT_TRUE(platform.Direct3DObjects().back()->LastDevice()->texturesCreated.empty());
     local.Teardown();
   }
 }

@@ -70,19 +70,26 @@ HRESULT FakeRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor
   return S_OK;
 }
 
+// As the system's renderer does, the service writes back through numBuffers how
+// many surfaces it made: all of them, or none after a failure.
 HRESULT FakeRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
                                             IDirect3DSurface9** surface) {
   const std::string arguments = allocInfo == nullptr ? "null" : std::to_string(allocInfo->dwFlags);
-  if (const auto failed = FakePlatform::Current().Enter("AllocateSurfaceHelper", this, arguments)) return *failed;
-  if (allocInfo == nullptr || numBuffers == nullptr || surface == nullptr) return E_POINTER;
+  const auto failed = FakePlatform::Current().Enter("AllocateSurfaceHelper", this, arguments);
+  if (allocInfo == nullptr || numBuffers == nullptr || surface == nullptr) return failed ? *failed : E_POINTER;
+  const DWORD requested = *numBuffers;
+  *numBuffers = 0;
+  if (failed) return *failed;
   allocationRequests.push_back(*allocInfo);
+  bufferCountsAsked.push_back(requested);
+  if (requested == 0) return E_INVALIDARG;
 
   auto* const device = dynamic_cast<FakeDevice*>(device_);
   if (device == nullptr || device->Destroyed()) return E_FAIL;
   const bool asTextures = (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0;
   if (asTextures && formatsRefusedAsTextures.count(allocInfo->Format) != 0) return D3DERR_NOTAVAILABLE;
 
-  for (DWORD index = 0; index < *numBuffers; ++index) {
+  for (DWORD index = 0; index < requested; ++index) {
     FakeSurface* made = nullptr;
     if (asTextures) {
       // The level carries the texture's creation reference: the caller owns it.
@@ -97,6 +104,7 @@ HRESULT FakeRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD
     surfacesMade.push_back(made);
     surface[index] = made;
   }
+  *numBuffers = requested;
   return S_OK;
 }
 

@@ -24,8 +24,9 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
 
   // --- knobs --------------------------------------------------------------
   bool offersNotify = true;
-  // Formats the service cannot make as textures (it then fails, as for YUY2).
-  std::set<DWORD> formatsRefusedAsTextures;
+  // Formats the service cannot make as textures; it then fails, as the system's
+  // renderer does for YUY2 or for 24-bit RGB, which no Direct3D 9 texture holds.
+  std::set<DWORD> formatsRefusedAsTextures{D3DFMT_R8G8B8};
   // Run inside a successful ChangeD3DDevice, once the new device is held: a
   // renderer that calls back into the allocator on the same thread.
   std::function<void()> onChangeD3DDevice;
@@ -33,6 +34,7 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
   // --- what it saw ----------------------------------------------------------
   std::vector<DWORD_PTR> userIds;
   std::vector<VMR9AllocationInfo> allocationRequests;  // as handed to the service
+  std::vector<DWORD> bufferCountsAsked;                // *lpNumBuffers as handed to the service
   std::vector<FakeSurface*> surfacesMade;
   int setDeviceCalls = 0;
   int changeDeviceCalls = 0;

@@ -89,7 +89,7 @@ struct Rule {
 
 bool FellBackToOffscreen(const Step& step) {
   return (step.record.dwFlags & VMR9AllocFlag_OffscreenSurface) != 0 &&
-         (step.record.dwFlags & VMR9AllocFlag_TextureSurface) == 0;
+         (step.record.dwFlags & VMR9AllocFlag_TextureSurface) == 0 && step.copyTexture;
 }
 bool NoCopyTexture(const Step& step) { return !step.copyTexture; }
 bool DesktopFormatBackBuffer(const Step& step) { return step.lastBackBufferFormat == D3DFMT_UNKNOWN; }
@@ -118,7 +118,7 @@ constexpr Rule kRules[] = {
     // Surface allocation and the scene's preparation.
     {"InitializeDevice", "GetDeviceCaps", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "AllocateSurfaceHelper", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
-     "offscreen surfaces are asked for instead of textures"},
+     "offscreen surfaces and a copy texture are made instead of textures"},
     {"InitializeDevice", "AllocateSurfaceHelper", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "GetDisplayMode", 0, Outcome::kPassedUp, S_OK, NoCopyTexture, "no copy texture"},
     {"InitializeDevice", "CreateTexture", 0, Outcome::kPassedUp, S_OK, NoCopyTexture, "no copy texture"},
@@ -207,9 +207,9 @@ class SessionRun {
     session.StopPresenting();
     session.Terminate();
 
-    // A second allocation for a format the renderer cannot make as textures.
-    session.Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
-    session.Allocate(AllocationInfo(640, 480, D3DFMT_YUY2), kBuffers);
+    // A second allocation for a format the renderer cannot make as textures:
+    // 24-bit RGB, a numbered format, goes through the copy texture too.
+    session.Allocate(AllocationInfo(640, 480, D3DFMT_R8G8B8), kBuffers);
     session.StartPresenting();
     session.PresentFrames(3, kPicture);  // the copy path
     session.PresentFrame(kPicture);      // drawn whatever failed before it
