@@ -62,9 +62,13 @@ D3DMATRIX& MakeLookAt(D3DMATRIX& result, const D3DVECTOR& eye, const D3DVECTOR& 
   return result;
 }
 
-D3DMATRIX& MakeFitPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf) {
+float FitScale(float fovY) {
   const float half = fovY * 0.5f;
-  const float yScale = std::cos(half) / std::sin(half);
+  return std::cos(half) / std::sin(half);
+}
+
+D3DMATRIX& MakeFitPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf) {
+  const float yScale = FitScale(fovY);
 
   result = D3DMATRIX{};
   if (aspect >= 1.0f) {

@@ -68,6 +68,9 @@ class CPlaneScene {
   platform::ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;
   float videoAspect_ = 1.0f;
   float backBufferAspect_ = 1.0f;
+  // The back buffer the device was made with, for the projection's half-pixel offset.
+  UINT backBufferWidth_ = 0;
+  UINT backBufferHeight_ = 0;
   std::int32_t rotation_ = 0;
   std::int32_t bottomMargin_ = 0;
   HWND window_ = nullptr;

@@ -10,7 +10,6 @@ namespace {
 constexpr float kFieldOfViewY = 0.7853982f;  // pi/4
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 100.0f;
-constexpr float kEyeDistance = -2.42f;
 constexpr D3DCOLOR kClearColour = 0xFFFFFFFFu;
 
 struct RenderStateValue {
@@ -55,6 +54,19 @@ constexpr TextureStageValue kTextureStages[] = {
 };
 
 bool IsQuarterTurn(std::int32_t rotation) { return rotation == 90 || rotation == 270; }
+
+// Direct3D 9 puts pixel centres on integer coordinates, so a quad that covers the
+// viewport exactly would sample every texel at its corner (linear filtering then
+// averages four) and its top and left edges would fall between pixels. Moving the
+// picture half a pixel left and up, -1/width and +1/height in normalised device
+// coordinates, puts every texel centre on a pixel centre. With w = view depth
+// (_34 = 1), the third-row terms scale with depth and the divide by w leaves a
+// constant shift. A side of 0 pixels has no pixels to line up: no shift, and the
+// matrix stays finite.
+void AddHalfPixelOffset(D3DMATRIX& projection, UINT width, UINT height) {
+  if (width != 0) projection._31 = -1.0f / static_cast<float>(width);
+  if (height != 0) projection._32 = 1.0f / static_cast<float>(height);
+}
 
 // The camera's up vector gives the picture's rotation on screen.
 D3DVECTOR UpVectorFor(std::int32_t rotation) {
@@ -101,6 +113,8 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
 
   videoAspect_ = 1.0f;
+  backBufferWidth_ = description.Width;
+  backBufferHeight_ = description.Height;
   backBufferAspect_ =
       description.Height == 0 ? 1.0f : static_cast<float>(description.Width) / static_cast<float>(description.Height);
 
@@ -121,11 +135,15 @@ HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
 HRESULT CPlaneScene::SetProjection(IDirect3DDevice9* device, float aspect) noexcept {
   D3DMATRIX projection;
   MakeFitPerspective(projection, kFieldOfViewY, aspect, kNearPlane, kFarPlane);
+  AddHalfPixelOffset(projection, backBufferWidth_, backBufferHeight_);
   return device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
 HRESULT CPlaneScene::SetCamera(IDirect3DDevice9* device) noexcept {
-  const D3DVECTOR eye{0.0f, 0.0f, kEyeDistance};
+  // At this distance the quad (half-size 1) exactly fills the projection's shorter
+  // side: the same float as the projection's scale, so a video at the window's own
+  // size maps one texel to one pixel.
+  const D3DVECTOR eye{0.0f, 0.0f, -FitScale(kFieldOfViewY)};
   const D3DVECTOR target{0.0f, 0.0f, 0.0f};
   D3DMATRIX view;
   MakeLookAt(view, eye, target, UpVectorFor(rotation_));

@@ -40,9 +40,13 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kSmallestNormal = FromBits(0x00800000u);
 const float kAboveSmallestNormal = FromBits(0x00800001u);
 
-// The scene's values: eye (0, 0, -2.42), fovY pi/4, zn 1, zf 100.
-const float kEyeDistance = FromBits(0x401AE148u);  // 2.42f
-const float kQuarterPi = FromBits(0x3F490FDBu);    // 0.7853982f
+// The scene's values: fovY pi/4, zn 1, zf 100, and the eye at (0, 0, -FitScale(pi/4)),
+// where the quad of half-size 1 exactly fills the projection's shorter side.
+const float kQuarterPi = FromBits(0x3F490FDBu);  // 0.7853982f
+const float kEyeDistance = FitScale(kQuarterPi);
+// cot(pi/8) of the float pi/4, 2.41421348775 in double, rounded: 2.41421342
+// (bits 0x401A8279; 1 + sqrt(2) itself rounds one unit higher, to 0x401A827A).
+const float kEyeDistanceTable = FromBits(0x401A8279u);
 constexpr float kSceneNear = 1.0f;
 constexpr float kSceneFar = 100.0f;
 
@@ -332,9 +336,31 @@ TEST(MatricesTestArithmetic, ExpectedValuesRoundEachProductBeforeTheSum) {
   volatile float c = -(1.0f + 0x1p-11f);
   EXPECT_EQ(Bits(Dot({a, 1.0f, 0.0f}, {a, c, 0.0f})), Bits(0.0f))
       << "this file must be built with -ffp-contract=off (tests/CMakeLists.txt)";
-  EXPECT_EQ(Bits(kEyeDistance), Bits(2.42f));
   EXPECT_EQ(Bits(kQuarterPi), Bits(0.7853982f));
   EXPECT_EQ(Bits(kSmallestNormal), Bits(std::numeric_limits<float>::min()));
+}
+
+// --- FitScale ------------------------------------------------------------------
+
+TEST(FitScaleTest, IsTheCotangentOfHalfTheFieldOfView) {
+  for (const float fovY : {kQuarterPi, 0.5f, 1.0f, 1.5707964f, 2.5f}) {
+    const float scale = FitScale(fovY);
+    EXPECT_TRUE(IsAllowedYScale(fovY, scale)) << Describe(scale) << " for fovY " << Describe(fovY);
+    EXPECT_NEAR(static_cast<double>(scale), 1.0 / std::tan(static_cast<double>(fovY) * 0.5), 4e-7 * scale);
+  }
+  EXPECT_LE(UlpDistance(kEyeDistance, kEyeDistanceTable), kTableUlps) << Describe(kEyeDistance);
+}
+
+TEST(FitScaleTest, IsTheProjectionsScaleBitForBit) {
+  // The eye distance and the projection's scale are one float, so the quad's
+  // half-size 1 maps to yScale / distance = exactly 1 along the shorter side.
+  for (const float fovY : {kQuarterPi, 0.5f, 1.0f, 2.5f}) {
+    const float scale = FitScale(fovY);
+    EXPECT_EQ(Bits(CallFitPerspective(fovY, 1.0f, kSceneNear, kSceneFar)._22), Bits(scale));
+    EXPECT_EQ(Bits(CallFitPerspective(fovY, 16.0f / 9.0f, kSceneNear, kSceneFar)._22), Bits(scale));
+    EXPECT_EQ(Bits(CallFitPerspective(fovY, 9.0f / 16.0f, kSceneNear, kSceneFar)._11), Bits(scale));
+    EXPECT_EQ(Bits(scale / scale), Bits(1.0f));
+  }
 }
 
 // --- MakeLookAt ----------------------------------------------------------------
@@ -360,11 +386,11 @@ TEST_P(MakeLookAtSceneCamera, FollowsTheDefinitionAndItsTable) {
 INSTANTIATE_TEST_SUITE_P(
     SceneValues, MakeLookAtSceneCamera,
     ::testing::Values(
-        SceneCamera{"Upright", {0.0f, 1.0f, 0.0f}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}},
-        SceneCamera{"QuarterTurnClockwise", {-1.0f, 0.0f, 0.0f}, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}},
-        SceneCamera{"UpsideDown", {0.0f, -1.0f, 0.0f}, {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}},
+        SceneCamera{"Upright", {0.0f, 1.0f, 0.0f}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}},
+        SceneCamera{"QuarterTurnClockwise", {-1.0f, 0.0f, 0.0f}, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}},
+        SceneCamera{"UpsideDown", {0.0f, -1.0f, 0.0f}, {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}},
         SceneCamera{
-            "QuarterTurnAnticlockwise", {1.0f, 0.0f, 0.0f}, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}}),
+            "QuarterTurnAnticlockwise", {1.0f, 0.0f, 0.0f}, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}}),
     [](const ::testing::TestParamInfo<SceneCamera>& camera) { return std::string(camera.param.name); });
 
 TEST(MakeLookAtTest, EyeEqualToAtGivesZerosAndOneOne) {
@@ -380,7 +406,7 @@ TEST(MakeLookAtTest, EyeEqualToAtGivesZerosAndOneOne) {
 }
 
 TEST(MakeLookAtTest, EyeEqualToAtAtTheSceneEyeGivesNegativeZerosInRowFour) {
-  // -((0*0 + 0*0) + 0*-2.42) = -(0 + -0) = -(+0) = -0.
+  // -((0*0 + 0*0) + 0*-2.414) = -(0 + -0) = -(+0) = -0.
   const D3DMATRIX m = CallLookAt({0.0f, 0.0f, -kEyeDistance}, {0.0f, 0.0f, -kEyeDistance}, {0.0f, 1.0f, 0.0f});
   EXPECT_EQ(Bits(m._41), Bits(-0.0f));
   EXPECT_EQ(Bits(m._42), Bits(-0.0f));
@@ -394,7 +420,7 @@ TEST(MakeLookAtTest, UpAlongTheLineOfSightLeavesOnlyColumnsThreeAndFour) {
   for (const D3DVECTOR up : {D3DVECTOR{0.0f, 0.0f, 1.0f}, D3DVECTOR{0.0f, 0.0f, -3.5f}}) {
     const D3DMATRIX m = CallLookAt(eye, at, up);
     EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
-    EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
+    EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}), m));
     const D3DVECTOR z = Column(m, 2);
     EXPECT_EQ(Bits(m._43), Bits(-Dot(z, eye)));
     for (const float element : {m._11, m._21, m._31, m._41, m._12, m._22, m._32, m._42}) EXPECT_EQ(element, 0.0f);
@@ -496,7 +522,7 @@ TEST(MakeLookAtTest, NotANumberSquaredLengthIsDegenerate) {
   const D3DVECTOR nanUp{0.0f, kNaN, 0.0f};
   const D3DMATRIX m = CallLookAt(eye, origin, nanUp);
   EXPECT_TRUE(LookAtByDefinition(eye, origin, nanUp, m));
-  EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
+  EXPECT_TRUE(MatchesTable(Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}), m));
   for (const float element : {m._11, m._21, m._31, m._12, m._22, m._32}) EXPECT_EQ(Bits(element), 0u);
 }
 
@@ -506,7 +532,7 @@ TEST(MakeLookAtTest, UpNeedNotBeUnitOrPerpendicular) {
   for (const D3DVECTOR up : {D3DVECTOR{0.0f, 7.0f, 0.0f}, D3DVECTOR{0.0f, 0.25f, -3.0f}, D3DVECTOR{0.0f, 2.0f, 2.0f}}) {
     const D3DMATRIX m = CallLookAt(eye, at, up);
     EXPECT_TRUE(LookAtByDefinition(eye, at, up, m));
-    EXPECT_TRUE(MatchesTable(Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2.42f, 1}), m));
+    EXPECT_TRUE(MatchesTable(Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, kEyeDistanceTable, 1}), m));
   }
 }
 

@@ -1,9 +1,11 @@
 // CPlaneScene's Prepare, Render and ApplyBottomMargin over the fake device.
 //
-// Expected matrices come from the project's own MakeFitPerspective and MakeLookAt
-// (tested on their own) fed with the constants written here as bit patterns, so a
-// wrong field of view, eye distance, up vector or aspect shows as a different
-// matrix. Expected vertex positions are computed by the margin formula in its own
+// Expected matrices come from the project's own MakeFitPerspective, MakeLookAt and
+// FitScale (tested on their own) fed with the constants written here as bit
+// patterns, plus the half-pixel offset computed here, so a wrong field of view, eye
+// distance, up vector, aspect or offset shows as a different matrix. Where the
+// picture lands is checked too, by carrying the quad through the matrices the device
+// got and Direct3D's viewport mapping. Expected vertex positions are computed by the margin formula in its own
 // order, 1 - float(2n) / float(h) and float(2n) / float(h) - 1, and compared
 // bit-exactly; every worked value is checked against them too, within rounding.
 
@@ -45,7 +47,9 @@ static_assert(kSceneVertexBytes == 96);
 // --- Expected values ------------------------------------------------------------
 
 const float kFieldOfViewY = std::bit_cast<float>(0x3F490FDBu);  // pi/4
-const D3DVECTOR kEye{0.0f, 0.0f, std::bit_cast<float>(0xC01AE148u)};  // -2.42
+// Where the quad of half-size 1 exactly fills the projection's shorter side: at the
+// projection's own scale, cot(pi/8) = 2.41421342 in single precision.
+const D3DVECTOR kEye{0.0f, 0.0f, -FitScale(kFieldOfViewY)};
 const D3DVECTOR kTarget{0.0f, 0.0f, 0.0f};
 constexpr float kBackBufferAspect = 800.0f / 600.0f;
 
@@ -53,9 +57,20 @@ constexpr float kBackBufferAspect = 800.0f / 600.0f;
 const HRESULT kInjected = MakeHresult(0x8876ABCDu);
 const HRESULT kOtherInjected = MakeHresult(0x8876ABCEu);
 
-D3DMATRIX ExpectedProjection(float aspect) {
+// Half a pixel of a back buffer `pixels` wide is 1/pixels of normalised device
+// coordinates (which span 2): -1/width moves the picture left, +1/height up. A side
+// of 0 pixels gets no offset.
+float HalfPixelLeft(UINT width) { return width == 0 ? 0.0f : -1.0f / static_cast<float>(width); }
+float HalfPixelUp(UINT height) { return height == 0 ? 0.0f : 1.0f / static_cast<float>(height); }
+
+// The fit projection for `aspect` with the half-pixel offset of a width x height
+// back buffer in its third row (_31, _32), everything else as MakeFitPerspective has it.
+D3DMATRIX ExpectedProjection(float aspect, UINT width = 800, UINT height = 600) {
   D3DMATRIX projection;
-  return MakeFitPerspective(projection, kFieldOfViewY, aspect, 1.0f, 100.0f);
+  MakeFitPerspective(projection, kFieldOfViewY, aspect, 1.0f, 100.0f);
+  projection._31 = HalfPixelLeft(width);
+  projection._32 = HalfPixelUp(height);
+  return projection;
 }
 
 D3DMATRIX ExpectedView(const D3DVECTOR& up) {
@@ -141,6 +156,23 @@ template <class Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.name;
 }
+
+// A device with a back buffer of another size and a frame texture of its own.
+class OtherDevice {
+ public:
+  OtherDevice(fakes::FakePlatform& platform, HWND window, UINT width, UINT height)
+      : device(platform.Make<fakes::FakeDevice>(window, width, height, 0)),
+        texture(platform.Make<fakes::FakeTexture>(device, 640, 480, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT)) {}
+  ~OtherDevice() {
+    texture->Release();
+    device->Release();
+  }
+  OtherDevice(const OtherDevice&) = delete;
+  OtherDevice& operator=(const OtherDevice&) = delete;
+
+  fakes::FakeDevice* const device;
+  fakes::FakeTexture* const texture;
+};
 
 // ================================================================================
 // Prepare
@@ -236,38 +268,53 @@ struct BackBufferCase {
   UINT width;
   UINT height;
   float aspect;
+  // The half-pixel offset: 1/width and 1/height of normalised device coordinates,
+  // written out as the floats nearest 1/width and 1/height (9 digits, which name one
+  // float each; exact where the side is a power of two).
+  float offsetX;  // _31
+  float offsetY;  // _32
 };
 
 using PlaneScenePrepareBackBuffer = PlaneSceneCaseTest<BackBufferCase>;
 
-TEST_P(PlaneScenePrepareBackBuffer, ProjectsForTheBackBuffersShape) {
+TEST_P(PlaneScenePrepareBackBuffer, ProjectsForTheBackBuffersShapeAndPixels) {
   const BackBufferCase& c = GetParam();
   fakes::FakeDevice* const other = platform.Make<fakes::FakeDevice>(window, c.width, c.height, 0);
   {
     CPlaneScene shaped;
     ASSERT_EQ(shaped.Prepare(other, window, 0, 0), S_OK);
     EXPECT_TRUE(SameFloat(c.aspect, shaped.BackBufferAspect()));
-    EXPECT_TRUE(SameMatrix(ExpectedProjection(c.aspect), other->LastTransform(D3DTS_PROJECTION)));
+    const D3DMATRIX* const projection = other->LastTransform(D3DTS_PROJECTION);
+    EXPECT_TRUE(SameMatrix(ExpectedProjection(c.aspect, c.width, c.height), projection));
+    ASSERT_NE(projection, nullptr);
+    EXPECT_TRUE(SameFloat(c.offsetX, projection->_31));
+    EXPECT_TRUE(SameFloat(c.offsetY, projection->_32));
+    // A zero-sized side leaves no infinity or NaN behind.
+    for (const std::uint32_t bits : Bits(*projection)) EXPECT_TRUE(std::isfinite(std::bit_cast<float>(bits)));
   }
   other->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneScenePrepareBackBuffer,
-                         ::testing::Values(BackBufferCase{"Landscape", 800, 600, 800.0f / 600.0f},
-                                           BackBufferCase{"Portrait", 600, 800, 600.0f / 800.0f},
-                                           BackBufferCase{"Wide", 1920, 1080, 1920.0f / 1080.0f},
-                                           BackBufferCase{"Square", 512, 512, 1.0f},
-                                           BackBufferCase{"ZeroHeightIsSquare", 640, 0, 1.0f},
-                                           BackBufferCase{"Empty", 0, 0, 1.0f},
-                                           BackBufferCase{"ZeroWidth", 0, 480, 0.0f}),
-                         CaseName<BackBufferCase>);
+INSTANTIATE_TEST_SUITE_P(
+    PlaneScene, PlaneScenePrepareBackBuffer,
+    ::testing::Values(BackBufferCase{"Landscape", 800, 600, 800.0f / 600.0f, -0.00124999997f, 0.00166666671f},
+                      BackBufferCase{"Portrait", 600, 800, 600.0f / 800.0f, -0.00166666671f, 0.00124999997f},
+                      BackBufferCase{"Wide", 1920, 1080, 1920.0f / 1080.0f, -0.00052083336f, 0.00092592591f},
+                      BackBufferCase{"Square", 512, 512, 1.0f, -0x1p-9f, 0x1p-9f},
+                      BackBufferCase{"OddSizes", 517, 333, 517.0f / 333.0f, -0.00193423603f, 0.00300300308f},
+                      BackBufferCase{"OnePixel", 1, 1, 1.0f, -1.0f, 1.0f},
+                      BackBufferCase{"ZeroHeightIsSquare", 640, 0, 1.0f, -0.00156250002f, 0.0f},
+                      BackBufferCase{"Empty", 0, 0, 1.0f, 0.0f, 0.0f},
+                      BackBufferCase{"ZeroWidth", 0, 480, 0.0f, 0.0f, 0.00208333344f}),
+    CaseName<BackBufferCase>);
 
 TEST_F(PlaneScenePrepare, UnreadableBackBufferDescriptionCountsAsSquare) {
   platform.FailAlways("GetDesc", kInjected);
 
   EXPECT_EQ(PrepareScene(0, 0), S_OK);
   EXPECT_TRUE(SameFloat(1.0f, scene->BackBufferAspect()));
-  EXPECT_TRUE(SameMatrix(ExpectedProjection(1.0f), device->LastTransform(D3DTS_PROJECTION)));
+  // Nor is the back buffer's size known, so there is no half-pixel offset either.
+  EXPECT_TRUE(SameMatrix(ExpectedProjection(1.0f, 0, 0), device->LastTransform(D3DTS_PROJECTION)));
   EXPECT_EQ(device->BackBuffer()->References(), 2);
 }
 
@@ -594,6 +641,116 @@ TEST_F(PlaneSceneRender, PrepareAgainStartsFromTheBackBuffersProjection) {
   EXPECT_TRUE(
       SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
 }
+
+TEST_F(PlaneSceneRender, RebuiltProjectionKeepsTheOffsetOfItsBackBuffer) {
+  // An odd-sized back buffer, so that its offset differs from the fixture's 800 x 600.
+  const OtherDevice other(platform, window, 517, 333);
+  CPlaneScene shaped;
+  ASSERT_EQ(shaped.Prepare(other.device, window, 0, 0), S_OK);
+  const float backBufferAspect = 517.0f / 333.0f;
+  for (const SIZE aspectRatio : {SIZE{16, 9}, SIZE{4, 3}, SIZE{517, 333}}) {
+    SCOPED_TRACE(::testing::Message() << aspectRatio.cx << ":" << aspectRatio.cy);
+    ASSERT_EQ(shaped.Render(other.device, other.texture, aspectRatio), S_OK);
+    const float factor = static_cast<float>(aspectRatio.cy) / static_cast<float>(aspectRatio.cx);
+    EXPECT_TRUE(SameMatrix(ExpectedProjection(factor * backBufferAspect, 517, 333),
+                           other.device->LastTransform(D3DTS_PROJECTION)));
+  }
+  EXPECT_EQ(other.device->TransformCount(D3DTS_PROJECTION), 4);
+}
+
+// --------------------------------------------------------------------------------
+// Where the picture lands: each vertex carried through the view and projection that
+// the device got, divided by w, and mapped by Direct3D's viewport, X = (x + 1) W / 2
+// and Y = (1 - y) H / 2, in which pixel centres lie on integers: pixel (0, 0) covers
+// -0.5..0.5 both ways. A picture of the back buffer's own size must cover exactly
+// the areas of its pixels, -0.5..W - 0.5 and -0.5..H - 0.5, so that every pixel
+// centre falls on a texel centre; letterboxed, its bands are whole pixels.
+// --------------------------------------------------------------------------------
+
+struct PixelGridCase {
+  const char* name;
+  std::int32_t rotation;
+  UINT width;  // back buffer
+  UINT height;
+  SIZE aspectRatio;  // the video's frame
+  // The picture's rectangle on the back buffer, in Direct3D's pixel coordinates.
+  double left, top, right, bottom;
+};
+
+using PlaneSceneRenderPixelGrid = PlaneSceneCaseTest<PixelGridCase>;
+
+struct ScreenPoint {
+  double x;
+  double y;
+};
+
+ScreenPoint Project(const SceneVertex& vertex, const D3DMATRIX& view, const D3DMATRIX& projection, UINT width,
+                    UINT height) {
+  const double in[4] = {vertex.x, vertex.y, vertex.z, 1.0};
+  const auto times = [](const double (&v)[4], const D3DMATRIX& m, double (&out)[4]) {
+    const float* const e = &m._11;
+    for (int column = 0; column < 4; ++column) {
+      out[column] = 0.0;
+      for (int row = 0; row < 4; ++row) out[column] += v[row] * static_cast<double>(e[row * 4 + column]);
+    }
+  };
+  double eye[4], clip[4];
+  times(in, view, eye);
+  times(eye, projection, clip);
+  return {(clip[0] / clip[3] + 1.0) * 0.5 * width, (1.0 - clip[1] / clip[3]) * 0.5 * height};
+}
+
+// Where the picture's corner (u, v) (0 or 1 each; v down) goes on screen at a rotation.
+ScreenPoint PictureCorner(const PixelGridCase& c, double u, double v) {
+  const double w = c.right - c.left, h = c.bottom - c.top;
+  switch (c.rotation) {
+    case 90:  // a quarter-turn clockwise: the picture's top edge runs down the right side
+      return {c.right - v * w, c.top + u * h};
+    case 180:
+      return {c.right - u * w, c.bottom - v * h};
+    case 270:  // a quarter-turn anticlockwise: its top edge runs up the left side
+      return {c.left + v * w, c.bottom - u * h};
+    default:
+      return {c.left + u * w, c.top + v * h};
+  }
+}
+
+TEST_P(PlaneSceneRenderPixelGrid, QuadCornersLandOnPixelAreaCorners) {
+  const PixelGridCase& c = GetParam();
+  const OtherDevice other(platform, window, c.width, c.height);
+  platform.SetClientRect(window, RECT{0, 0, static_cast<LONG>(c.width), static_cast<LONG>(c.height)});
+  CPlaneScene shaped;
+  ASSERT_EQ(shaped.Prepare(other.device, window, c.rotation, 0), S_OK);
+  ASSERT_EQ(shaped.Render(other.device, other.texture, c.aspectRatio), S_OK);
+  const D3DMATRIX* const view = other.device->LastTransform(D3DTS_VIEW);
+  const D3DMATRIX* const projection = other.device->LastTransform(D3DTS_PROJECTION);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(projection, nullptr);
+  for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
+    const SceneVertex& vertex = shaped.Vertices()[i];
+    const ScreenPoint got = Project(vertex, *view, *projection, c.width, c.height);
+    const ScreenPoint want = PictureCorner(c, vertex.u, vertex.v);
+    // The matrices are floats: their rounding moves a corner by well under a
+    // thousandth of a pixel, while the fault this guards against is half a pixel.
+    EXPECT_NEAR(got.x, want.x, 1e-3) << "vertex " << i;
+    EXPECT_NEAR(got.y, want.y, 1e-3) << "vertex " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaneScene, PlaneSceneRenderPixelGrid,
+    ::testing::Values(
+        PixelGridCase{"Square", 0, 512, 512, {512, 512}, -0.5, -0.5, 511.5, 511.5},
+        PixelGridCase{"FourByThree", 0, 800, 600, {800, 600}, -0.5, -0.5, 799.5, 599.5},
+        PixelGridCase{"FourByThreeUpsideDown", 180, 640, 480, {640, 480}, -0.5, -0.5, 639.5, 479.5},
+        PixelGridCase{"PortraitClockwise", 90, 480, 640, {640, 480}, -0.5, -0.5, 479.5, 639.5},
+        PixelGridCase{"PortraitAnticlockwise", 270, 480, 640, {640, 480}, -0.5, -0.5, 479.5, 639.5},
+        PixelGridCase{"FullHdOnAPortraitScreen", 90, 1080, 1920, {1920, 1080}, -0.5, -0.5, 1079.5, 1919.5},
+        PixelGridCase{"OddSizes", 0, 517, 333, {517, 333}, -0.5, -0.5, 516.5, 332.5},
+        PixelGridCase{"OddSizesAnticlockwise", 270, 333, 517, {517, 333}, -0.5, -0.5, 332.5, 516.5},
+        // 640 x 360 in 640 x 480: full width, 360 rows from row 60, bands of 60 rows.
+        PixelGridCase{"Letterboxed", 0, 640, 480, {640, 360}, -0.5, 59.5, 639.5, 419.5}),
+    CaseName<PixelGridCase>);
 
 struct DrawFailureCase {
   const char* name;
