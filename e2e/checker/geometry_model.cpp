@@ -124,7 +124,6 @@ void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size clie
 
 Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
                       double v) {
-  (void)backBuffer;  // the stretch of Present maps the back buffer's NDC onto the client area
   // The fit projection with fovY = pi/4 (single precision).
   const float half = 0.7853982f * 0.5f;
   const float yScale = std::cos(half) / std::sin(half);
@@ -155,10 +154,18 @@ Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Siz
     case 270: vx = -wy; vy = wx; break;
     default: break;
   }
-  const double depth = 2.42;  // the quad at z = 0, the eye at z = -2.42
-  const double ndcX = vx * m11 / depth;
-  const double ndcY = vy * m22 / depth;
-  return Point{(ndcX + 1.0) * 0.5 * client.width, (1.0 - ndcY) * 0.5 * client.height};
+  // The quad at z = 0, the eye at z = -yScale: the quad exactly fills the shorter side.
+  const double depth = static_cast<double>(yScale);
+  // The half-pixel offset of the back buffer: -1/width across, +1/height up.
+  const Size pixels = backBuffer.width > 0 && backBuffer.height > 0 ? backBuffer : client;
+  const double ndcX = vx * m11 / depth - 1.0 / pixels.width;
+  const double ndcY = vy * m22 / depth + 1.0 / pixels.height;
+  // Direct3D's viewport puts back-buffer pixel centres on integers; the model counts
+  // in pixel areas (pixel i covers i..i+1), half a pixel further on. Present then
+  // stretches the back buffer over the client area.
+  const double backX = (ndcX + 1.0) * 0.5 * pixels.width + 0.5;
+  const double backY = (1.0 - ndcY) * 0.5 * pixels.height + 0.5;
+  return Point{backX * client.width / pixels.width, backY * client.height / pixels.height};
 }
 
 bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
@@ -288,17 +295,24 @@ int SelfTest() {
       ++failures;
     }
   }
-  // A 4:3 picture at 0 degrees fills an 800 x 600 window to within a quarter of a percent;
-  // at 90 degrees with a margin of 100 it stands 3 wide to 4 high in the top 500 rows.
+  // A 4:3 picture at 0 degrees fills an 800 x 600 window exactly, to the pixel (the eye
+  // stands where the quad fills the field of view; at 2.42 it fell a quarter of a
+  // percent short: 0.96, 0.72, 799.04, 599.28); at 90 degrees with a margin of 100 it
+  // stands 3 wide to 4 high (450 x 600 squeezed into the top 500 rows). A video at its
+  // own size covers its window's pixels exactly, turned or letterboxed in whole rows.
   const struct {
     const char* name;
     std::vector<std::string> arguments;
     double left, top, right, bottom;
   } cases[] = {
-      {"4:3 at 0", {"--rotation", "0"}, 0.96, 0.72, 799.04, 599.28},
-      {"4:3 at 90, margin 100", {"--rotation", "90", "--margin", "100"}, 175.54, 0.72, 624.46, 499.52},
-      {"4:3 at 270, margin 100", {"--rotation", "270", "--margin", "100"}, 175.54, 0.72, 624.46, 499.52},
-      {"4:3 at 0, margin 100", {"--rotation", "0", "--margin", "100"}, 0.96, 0.72, 799.04, 599.28},
+      {"4:3 at 0", {"--rotation", "0"}, 0, 0, 800, 600},
+      {"4:3 at 90, margin 100", {"--rotation", "90", "--margin", "100"}, 175, 0, 625, 500},
+      {"4:3 at 270, margin 100", {"--rotation", "270", "--margin", "100"}, 175, 0, 625, 500},
+      {"4:3 at 0, margin 100", {"--rotation", "0", "--margin", "100"}, 0, 0, 800, 600},
+      {"own size at 0", {"--video", "640x480", "--window", "640x480"}, 0, 0, 640, 480},
+      {"own size at 90", {"--rotation", "90", "--video", "640x480", "--window", "480x640"}, 0, 0, 480, 640},
+      {"own size at 270, odd", {"--rotation", "270", "--video", "517x333", "--window", "333x517"}, 0, 0, 333, 517},
+      {"640x360 in 640x480", {"--video", "640x360", "--window", "640x480"}, 0, 60, 640, 420},
   };
   for (const auto& test : cases) {
     Case c;
@@ -309,8 +323,9 @@ int SelfTest() {
       ++failures;
       continue;
     }
-    const bool ok = std::fabs(outcome.left - test.left) < 0.1 && std::fabs(outcome.top - test.top) < 0.1 &&
-                    std::fabs(outcome.right - test.right) < 0.1 && std::fabs(outcome.bottom - test.bottom) < 0.1;
+    // Within a hundredth of a pixel: the old shortfall was about a pixel at each edge.
+    const bool ok = std::fabs(outcome.left - test.left) < 0.01 && std::fabs(outcome.top - test.top) < 0.01 &&
+                    std::fabs(outcome.right - test.right) < 0.01 && std::fabs(outcome.bottom - test.bottom) < 0.01;
     if (!ok) {
       std::printf("self-test %s: picture at (%.2f, %.2f)-(%.2f, %.2f), not (%.2f, %.2f)-(%.2f, %.2f)\n", test.name,
                   outcome.left, outcome.top, outcome.right, outcome.bottom, test.left, test.top, test.right,

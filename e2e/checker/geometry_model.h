@@ -71,7 +71,8 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error);
 
 // The presenter's aspect compensation, exactly (for the self-test).
 void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size client);
-// Maps a point of the video picture (u across, v down, each 0..1) to client pixels.
+// Maps a point of the video picture (u across, v down, each 0..1) to client pixels
+// (pixel i covers i..i+1).
 Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
                       double v);
 // Runs the documented worked examples through the model; prints and counts failures.
