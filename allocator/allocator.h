@@ -14,6 +14,10 @@ namespace vexturn::allocator {
 
 struct AllocatorTestAccess;
 
+// What a frame answers once the host's window is gone: the HRESULT of the window
+// system's own error for it, ERROR_INVALID_WINDOW_HANDLE (1400).
+inline constexpr HRESULT kWindowGone = static_cast<HRESULT>(0x80070578);
+
 class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
  public:
   // The object is complete whatever `result` says; a failed one is only released.
@@ -51,6 +55,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
   void ReleaseSurfaces() noexcept;
   HRESULT AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept;
   HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept;
+  // The window's client rectangle; false when the window is gone. Any other
+  // failed read leaves an empty rectangle, which the callers take as it is.
+  bool ReadClientRect(RECT& client) const noexcept;
   bool AdapterMonitorChanged() noexcept;
   HRESULT RecreateDevice() noexcept;
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;

@@ -17,10 +17,10 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
   if (info == nullptr || info->lpSurf == nullptr) return E_POINTER;
   const LockHolder hold(lock);
 
-  device->SetRenderTarget(0, renderTarget.Get());
-
+  // Nothing is drawn for a window that is gone, and its device is not touched.
   RECT client{};
-  GetClientRect(window, &client);
+  if (!ReadClientRect(client)) return kWindowGone;
+  device->SetRenderTarget(0, renderTarget.Get());
   const SIZE aspectRatio = CompensateAspect(info->szAspectRatio, rotation, SizeOf(deviceClientRect), SizeOf(client));
 
   const HRESULT drawn = copyTexture ? RenderFromCopyTexture(info->lpSurf, aspectRatio)

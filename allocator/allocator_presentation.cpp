@@ -27,7 +27,7 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
   if (resizePending != 0) {
     scene.SetBottomMargin(bottomMargin);
     RECT client{};
-    GetClientRect(window, &client);
+    if (!ReadClientRect(client)) return kWindowGone;
     if (SameRect(client, lastClientRect)) {
       resizePending = 0;
     } else {
@@ -40,6 +40,9 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
   const bool recreate = resizePending != 0 || !device || recreationIncomplete ||
                         (notify && AdapterMonitorChanged());
   if (recreate) {
+    // A window that is gone can take no device: nothing is released or made, on
+    // this frame or on any that the renderer still presents before its graph ends.
+    if (IsWindow(window) == FALSE) return kWindowGone;
     resizePending = 0;
     return RecreateDevice();
   }
@@ -49,6 +52,13 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return S_OK;
   if (const HRESULT recreated = RecreateDevice(); FAILED(recreated)) return recreated;
   return S_OK;
+}
+
+bool CAllocator::ReadClientRect(RECT& client) const noexcept {
+  if (GetClientRect(window, &client) != FALSE) return true;
+  client = RECT{};
+  // The host may destroy its window while the graph still runs.
+  return IsWindow(window) != FALSE;
 }
 
 bool CAllocator::AdapterMonitorChanged() noexcept {

@@ -1,7 +1,8 @@
 // libFuzzer target: the input is read as a sequence of host and renderer calls
 // with their arguments, and of changes to the fake platform (failures on demand,
 // window sizes, monitors, lost devices, device capabilities), run against the
-// allocator over the fakes.
+// allocator over the fakes, up to the host destroying its window while the
+// renderer still presents.
 //
 // Out-of-order calls are part of it: PresentImage before InitializeDevice,
 // GetSurface past the end, margins out of range, null pointers where the
@@ -14,7 +15,8 @@
 //
 // A finding: any sanitizer report, a reference not given back, a resource
 // handed to a device that did not make it, a call on a destroyed device, or the
-// allocator's lock still held once the calls are over.
+// allocator's lock still held once the calls are over; once the window is gone,
+// a frame answered with success or a device asked for.
 //
 // Input format, read from the front: one byte picks the operation (modulo the
 // count), the bytes after it are its arguments, read whether or not the
@@ -160,7 +162,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 21) {
+    switch (input.Byte() % 22) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -181,7 +183,8 @@ class Session {
       case 17: return RefuseFormat(input);
       case 18: return RendererLetsGo();
       case 19: return HostLetsGo(input);
-      default: return ReallocateInsideChanges(input);
+      case 20: return ReallocateInsideChanges(input);
+      default: return DestroyWindow();
     }
   }
 
@@ -370,7 +373,9 @@ class Session {
     VMR9PresentationInfo info{};
     if (!heldSurfaces_.empty() && which % 8 != 0) info.lpSurf = heldSurfaces_[which % heldSurfaces_.size()].Get();
     info.szAspectRatio = aspectRatio;
-    Trace("PresentImage", presenter->PresentImage(kUserId, noRecord ? nullptr : &info), info.lpSurf != nullptr);
+    const HRESULT hr = presenter->PresentImage(kUserId, noRecord ? nullptr : &info);
+    Trace("PresentImage", hr, info.lpSurf != nullptr);
+    if (windowGone_ && SUCCEEDED(hr)) Finding("a frame for a window that is gone answered success");
     NoticeDeviceChanges();
   }
 
@@ -460,8 +465,24 @@ class Session {
   void ResizeWindow(Input& input) {
     const auto width = static_cast<LONG>(input.Below(kClientSides));
     const auto height = static_cast<LONG>(input.Below(kClientSides));
+    if (windowGone_) return;
     platform_.SetClientRect(window_, RECT{0, 0, width, height});
     Trace("resize window", S_OK, width * 100000LL + height);
+  }
+
+  // The host destroys its window while the graph runs; it never comes back.
+  void DestroyWindow() {
+    if (windowGone_) return;
+    platform_.RemoveWindow(window_);
+    windowGone_ = true;
+    devicesAskedBeforeWindowGone_ = DevicesAsked();
+    Trace("window destroyed");
+  }
+
+  std::size_t DevicesAsked() const {
+    std::size_t asked = 0;
+    for (const FakeDirect3D* const direct3d : platform_.Direct3DObjects()) asked += direct3d->creations.size();
+    return asked;
   }
 
   void ChangeMonitor(Input& input) {
@@ -511,6 +532,9 @@ class Session {
   // --- the end ------------------------------------------------------------------
 
   void Finish() {
+    if (windowGone_ && DevicesAsked() != devicesAskedBeforeWindowGone_) {
+      Finding("a device was asked for after the window was gone");
+    }
     platform_.ClearFailures();
     heldSurfaces_.clear();
     presenter_.Reset();
@@ -549,6 +573,8 @@ class Session {
   VMR9AllocationInfo lastRequest_{};  // the renderer's last allocation request, asked again after a change
   DWORD lastCount_ = 0;
   bool hasRequest_ = false;
+  bool windowGone_ = false;
+  std::size_t devicesAskedBeforeWindowGone_ = 0;
 };
 
 }  // namespace

@@ -87,6 +87,10 @@ def allocate_inside_changes():
     return [20, 1]
 
 
+def destroy_window():
+    return [21]
+
+
 def releases():
     return [18, 19, 0]
 
@@ -103,6 +107,8 @@ SEEDS = {
     + frames(3) + stop() + terminate() + allocate() + surfaces() + frames(1) + releases(),
     "rgb24_copy_texture": attach() + allocate(640, 480, R8G8B8) + surfaces() + start() + frames(3)
     + fail(ALLOCATE) + allocate(640, 480, R8G8B8) + surfaces() + frames(2) + releases(),
+    "window_destroyed": attach() + allocate() + surfaces() + start() + frames(2) + destroy_window() + frames(2)
+    + resize(30) + frames(1) + other_monitor() + frames(1) + stop() + terminate() + releases(),
     "power_of_two": power_of_two_textures() + attach() + allocate(640, 360) + surfaces(2) + start() + frames(2)
     + releases(),
     "failures": attach() + allocate() + surfaces() + start() + fail_later(5) + frames(4) + fail(CHANGE_DEVICE)

@@ -132,7 +132,9 @@ TEST_P(FramePathTest, DrawsFromTheRightTextureAndGivesBackEveryReference) {
 
   const auto names = platform.CallNames();
   ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.front(), "SetRenderTarget");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "GetClientRect") << "the window is looked at before the device";
+  EXPECT_EQ(names[1], "SetRenderTarget");
   ASSERT_EQ(device.renderTargetsSet.size(), 1u);
   EXPECT_EQ(device.renderTargetsSet.front(), device.BackBuffer()) << "the render target the device was made with";
   const bool reachesPresent = c.failing == nullptr || std::string(c.failing) == "Present";

@@ -308,6 +308,74 @@ TEST_F(PresentationTest, LostDeviceWhoseRecreationFailsAnswersTheFailureAndIsRet
   EXPECT_EQ(Presents(), 2);
 }
 
+// --- a window that is gone ----------------------------------------------------------
+
+// The host destroyed its window while the graph still runs: until the renderer
+// stops, every frame answers kWindowGone, draws nothing, releases nothing and makes
+// no device, whatever state the frame found.
+struct GoneCase {
+  const char* name;
+  bool copyPath;
+  bool marginRequest;      // a request sent before the window went
+  bool failedRecreation;   // the device could not be made again before the window went
+  std::vector<std::string> callsPerFrame;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowGoneTest : public PresentationTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
+  const GoneCase& c = GetParam();
+  Attach();
+  if (c.copyPath) Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
+  ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
+  if (c.failedRecreation) {
+    platform.SetClientRect(window, kWiderClient);
+    ASSERT_EQ(session.Resize(10), S_OK);
+    platform.FailNth("CreateDevice", 1, D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(session.PresentFrame(kWide), D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_FALSE(Access::device(Allocator()));
+  }
+  if (c.marginRequest) {
+    ASSERT_EQ(session.Resize(40), S_OK);
+  }
+  const bool surfacesHeld = EntriesHeld();
+  const bool copyTextureHeld = static_cast<bool>(Access::copyTexture(Allocator()));
+  const std::size_t devices = DevicesMade();
+  const int changes = Renderer().changeDeviceCalls;
+  platform.RemoveWindow(window);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    platform.ClearLog();
+    EXPECT_EQ(session.PresentFrame(kWide), kWindowGone);
+    EXPECT_EQ(vexturn::testing::CallsWithoutCounting(platform), c.callsPerFrame);
+  }
+  EXPECT_EQ(DevicesMade(), devices);
+  EXPECT_EQ(Renderer().changeDeviceCalls, changes);
+  EXPECT_EQ(EntriesHeld(), surfacesHeld) << "nothing released";
+  EXPECT_EQ(static_cast<bool>(Access::copyTexture(Allocator())), copyTextureHeld);
+  EXPECT_TRUE(Access::LockIsFree(Allocator()));
+
+  // The renderer stops and lets go as its graph ends: everything comes back.
+  EXPECT_EQ(session.StopPresenting(), S_OK);
+  EXPECT_EQ(session.Terminate(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, WindowGoneTest,
+    ::testing::Values(
+        GoneCase{"DirectPath", false, false, false,
+                 {"GetCreationParameters", "GetAdapterMonitor", "GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"CopyPath", true, false, false,
+                 {"GetCreationParameters", "GetAdapterMonitor", "GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"MarginRequestPending", true, true, false, {"GetClientRect", "IsWindow"}},
+        GoneCase{"DeviceNotMadeAgain", true, false, true, {"IsWindow"}}),
+    [](const ::testing::TestParamInfo<GoneCase>& param) { return std::string(param.param.name); });
+
 // --- every re-creation --------------------------------------------------------------
 
 enum class Trigger { kResize, kMonitor, kLostDevice };

@@ -32,14 +32,15 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   if (parameters == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
   creations.push_back({adapter, deviceType, focusWindow, behaviorFlags, *parameters});
 
+  // A window that is gone takes no device, as on the real platform.
+  HWND const window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
+  const auto client = FakePlatform::Current().ClientRectOf(window);
+  if (!client) return D3DERR_INVALIDCALL;
   // A windowed back buffer of size 0 takes the device window's client size.
   UINT width = parameters->BackBufferWidth;
   UINT height = parameters->BackBufferHeight;
-  HWND const window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
-  if (const auto client = FakePlatform::Current().ClientRectOf(window); client && (width == 0 || height == 0)) {
-    if (width == 0) width = static_cast<UINT>(client->right - client->left);
-    if (height == 0) height = static_cast<UINT>(client->bottom - client->top);
-  }
+  if (width == 0) width = static_cast<UINT>(client->right - client->left);
+  if (height == 0) height = static_cast<UINT>(client->bottom - client->top);
   FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, deviceAdapterOrdinal);
   made->textureCaps = deviceTextureCaps;
   made->displayFormat = displayFormat;

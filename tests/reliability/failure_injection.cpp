@@ -135,6 +135,8 @@ constexpr Rule kRules[] = {
 
     // Presentation: the pending request, the monitor test and the re-creation.
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    // A window reported gone takes no new device; the next frame makes it.
+    {"PresentImage", "IsWindow", 0, Outcome::kAnswered, allocator::kWindowGone, nullptr, nullptr},
     {"PresentImage", "GetCreationParameters", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "GetAdapterDisplayMode", 0, Outcome::kGoesOn, S_OK, DesktopFormatBackBuffer,
