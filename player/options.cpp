@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "video_formats.h"
+
 namespace play {
 namespace {
 
@@ -60,7 +62,14 @@ const char* UsageText() {
          "                            windowless presenter, or a null one that draws nothing [vexturn]\n"
          "  --timing                  print the frame rate and CPU time per frame (vmr9)\n"
          "  --warmup N                frames not timed, before the timed ones  [10]\n"
-         "  --format rgb32|yuy2       scripted: frame format; yuy2 refuses texture surfaces\n"
+         "  --format rgb32|yv12|nv12|uyvy|yuy2|rgb24|rgb565|x8r8g8b8\n"
+         "                            scripted: frame format; rgb32 asks for textures, the others\n"
+         "                            for offscreen surfaces; yuy2 refuses texture surfaces [rgb32]\n"
+         "  --buffers N               scripted: surfaces asked for, 1..16, presented in turn,\n"
+         "                            each marked on its top edge when there are more than one [1]\n"
+         "  --min-buffers N           scripted: MinBuffers, 1..N               [as --buffers]\n"
+         "  --mixing                  scripted: render-target textures in the display format\n"
+         "  --refuse-render-targets   scripted, with --mixing: the helper refuses them\n"
          "  --aspect CXxCY            scripted: szAspectRatio passed         [the video size]\n"
          "  --invalid-window          LoadVexturn with a handle that is not a window\n"
          "  --screenshot FILE.bmp     the client area as shown, after the last frame\n"
@@ -90,6 +99,14 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     if (name == "--timing") {
       options.timing = true;
+      continue;
+    }
+    if (name == "--mixing") {
+      options.mixing = true;
+      continue;
+    }
+    if (name == "--refuse-render-targets") {
+      options.refuseRenderTargets = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -149,13 +166,11 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     } else if (name == "--warmup") {
       ok = ParseInt(value, options.warmup) && options.warmup >= 1;
     } else if (name == "--format") {
-      if (value == "rgb32") {
-        options.format = VideoFormat::Rgb32;
-      } else if (value == "yuy2") {
-        options.format = VideoFormat::Yuy2;
-      } else {
-        ok = false;
-      }
+      ok = ParseVideoFormat(value, options.format);
+    } else if (name == "--buffers") {
+      ok = ParseInt(value, options.buffers) && options.buffers >= 1 && options.buffers <= kMostMarkedBuffers;
+    } else if (name == "--min-buffers") {
+      ok = ParseInt(value, options.minBuffers) && options.minBuffers >= 1;
     } else if (name == "--aspect") {
       ok = ParseSize(value, options.aspect);
       options.aspectGiven = ok;
@@ -179,8 +194,24 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
   }
   if (!options.aspectGiven) options.aspect = options.video;
-  if (options.format == VideoFormat::Yuy2 && options.renderer != RendererKind::Scripted) {
-    error = "--format yuy2 needs --renderer scripted (the system's renderer takes RGB only)";
+  const bool scriptedOnly = options.format != VideoFormat::Rgb32 || options.buffers != 1 || options.minBuffers != 0 ||
+                           options.mixing || options.refuseRenderTargets;
+  if (scriptedOnly && options.renderer != RendererKind::Scripted) {
+    error = "--format (but rgb32), --buffers, --min-buffers, --mixing and --refuse-render-targets need --renderer "
+            "scripted";
+    return false;
+  }
+  if (options.minBuffers == 0) options.minBuffers = options.buffers;
+  if (options.minBuffers > options.buffers) {
+    error = "--min-buffers must not exceed --buffers";
+    return false;
+  }
+  if (options.mixing && options.format != VideoFormat::Rgb32) {
+    error = "--mixing asks for the display's format: no --format with it";
+    return false;
+  }
+  if (options.refuseRenderTargets && !options.mixing) {
+    error = "--refuse-render-targets needs --mixing";
     return false;
   }
   if (options.presenter != PresenterKind::Vexturn && options.renderer != RendererKind::Vmr9) {
@@ -195,8 +226,9 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     error = "--timing needs more --frames than --warmup";
     return false;
   }
-  if (options.format == VideoFormat::Yuy2 && (options.video.width % 2) != 0) {
-    error = "--format yuy2 needs an even video width";
+  if (IsYuv(FormatInfo(options.format).layout) &&
+      ((options.video.width % 2) != 0 || (options.video.height % 2) != 0)) {
+    error = "the YUV formats need an even video width and height";
     return false;
   }
   return true;

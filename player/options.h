@@ -24,7 +24,7 @@ struct MarginEvent {
 };
 
 enum class RendererKind { Vmr9, Scripted, None };
-enum class VideoFormat { Rgb32, Yuy2 };
+enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
 // Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
 // windowless presenter, or the player's null presenter (surfaces, no drawing).
 enum class PresenterKind { Vexturn, Builtin, Null };
@@ -44,6 +44,10 @@ struct Options {
   bool timing = false;  // print the frame rate and CPU time of the timed frames
   int warmup = 10;      // frames before the timed ones
   VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only
+  int buffers = 1;                          // scripted: surfaces asked for, presented in turn
+  int minBuffers = 0;                       // scripted: MinBuffers; 0: as many as --buffers
+  bool mixing = false;                      // scripted: render-target textures in the display format
+  bool refuseRenderTargets = false;         // scripted, with mixing: its helper refuses them
   bool aspectGiven = false;                 // scripted renderer only
   SizeArg aspect;                           // szAspectRatio passed; default: the video size
   std::string screenshot;

@@ -10,7 +10,11 @@ int PlayScripted(Session& session) {
   ScriptedSettings settings;
   settings.width = options.video.width;
   settings.height = options.video.height;
-  settings.format = options.format == VideoFormat::Yuy2 ? D3DFMT_YUY2 : D3DFMT_X8R8G8B8;
+  settings.format = options.format;
+  settings.mixing = options.mixing;
+  settings.refuseRenderTargets = options.refuseRenderTargets;
+  settings.buffers = static_cast<DWORD>(options.buffers);
+  settings.minBuffers = static_cast<DWORD>(options.minBuffers);
   settings.aspect = SIZE{options.aspect.width, options.aspect.height};
   ComRef<ScriptedRenderer> renderer = ComRef<ScriptedRenderer>::Adopt(ScriptedRenderer::Create(settings));
 
