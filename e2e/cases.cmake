@@ -46,9 +46,31 @@ e2e_case(win64 scripted-recreate-late --renderer scripted --rotation 270 --frame
 e2e_case(win64 scripted-recreate-last --renderer scripted --rotation 0 --video 1280x720 --frames 6 --resize 700x700@5 --margin-request 10@5)
 e2e_case(win64 scripted-resize-truncation --renderer scripted --rotation 0 --video 640x360 --aspect 16x9 --window 800x450 --frames 8 --resize 960x450@4)
 
-# The copy-texture path: YUY2 frames, texture surfaces refused, StretchRect into the copy texture.
+# The copy-texture path: YUY2 frames as offscreen surfaces, texture surfaces refused by the
+# helper, StretchRect into the copy texture.
 e2e_case(win64 scripted-yuy2       --renderer scripted --format yuy2 --rotation 0 --frames 6)
 e2e_case(win64 scripted-yuy2-r270  --renderer scripted --format yuy2 --rotation 270 --margin 100 --frames 6)
+
+# The renderer's other requests, on the scripted renderer. Each case reads the
+# platform's answers about its format first and expects the frames to be drawn
+# from textures, converted through the copy texture, or the documented failure;
+# the quadrants are compared pixel by pixel, and with several buffers the marker
+# of the last one drawn must be on screen.
+# Three buffers in turn, a resize and a margin request in between: the new device
+# gets all three again, and the third buffer is the last one drawn.
+e2e_case(win64 scripted-buffers3   --renderer scripted --buffers 3 --min-buffers 2 --rotation 90 --margin 40 --frames 12 --resize 640x480@5 --margin-request 100@5)
+# Mixing mode: render-target textures in the display's format; refused, they
+# have no fallback and the allocation's failure is the helper's.
+e2e_case(win64 scripted-mixing-r0   --renderer scripted --mixing --buffers 2 --rotation 0 --frames 6)
+e2e_case(win64 scripted-mixing-r270 --renderer scripted --mixing --rotation 270 --margin 100 --frames 6)
+e2e_case(win64 scripted-mixing-refused --renderer scripted --mixing --refuse-render-targets --frames 6)
+# The decoders' formats as offscreen surfaces (rgb32 and yuy2 above), one rotation each.
+e2e_case(win64 scripted-yv12-r0     --renderer scripted --format yv12 --rotation 0 --frames 6)
+e2e_case(win64 scripted-nv12-r90    --renderer scripted --format nv12 --rotation 90 --margin 60 --frames 6)
+e2e_case(win64 scripted-uyvy-r180   --renderer scripted --format uyvy --rotation 180 --frames 6)
+e2e_case(win64 scripted-rgb24-r270  --renderer scripted --format rgb24 --rotation 270 --frames 6)
+e2e_case(win64 scripted-rgb565-r90  --renderer scripted --format rgb565 --rotation 90 --frames 6)
+e2e_case(win64 scripted-x8r8g8b8-r180 --renderer scripted --format x8r8g8b8 --rotation 180 --window 700x500 --frames 6)
 
 # LoadVexturn's answers: a handle that is not a window, a null renderer.
 e2e_case(win64 attach-invalid-window --invalid-window)
@@ -60,3 +82,5 @@ e2e_case(win32 r90-margin100       --rotation 90 --margin 100 --frames 10)
 e2e_case(win32 margin-request      --rotation 270 --frames 12 --margin-request 50@6)
 e2e_case(win32 scripted-recreate-r90 --renderer scripted --rotation 90 --margin 40 --frames 10 --resize 640x480@5 --margin-request 100@5)
 e2e_case(win32 attach-invalid-window --invalid-window)
+e2e_case(win32 scripted-buffers3   --renderer scripted --buffers 3 --rotation 270 --frames 12 --resize 700x500@4 --margin-request 30@4)
+e2e_case(win32 scripted-yv12-r90   --renderer scripted --format yv12 --rotation 90 --margin 100 --frames 6)

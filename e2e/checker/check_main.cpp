@@ -20,6 +20,8 @@
 
 #include "bitmap.h"
 #include "geometry_model.h"
+#include "pattern_checks.h"
+#include "scripted_report.h"
 
 namespace {
 
@@ -36,6 +38,17 @@ int failures = 0;
 void Report(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
   if (!ok) ++failures;
+}
+
+void Report(const e2e::Findings& findings) {
+  for (const auto& finding : findings) Report(finding.ok, finding.what);
+}
+
+// The YUV formats pass through the platform's conversion: studio-range colours may
+// come out up to 16 levels from the pure ones (plus rounding); RGB is exact.
+int ColourTolerance(const Case& c) {
+  const bool yuv = c.format == "yv12" || c.format == "nv12" || c.format == "uyvy" || c.format == "yuy2";
+  return yuv ? 24 : 0;
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -199,6 +212,28 @@ int main(int argc, char** argv) {
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.presented == 0 && output.failed == 0, Format("no frame presented (%ld)", output.presented));
   } else {
+    // The scripted renderer's case decides from the platform's answers whether its
+    // frames can be shown at all.
+    e2e::ScriptedReport report;
+    e2e::ScriptedPath path = e2e::ScriptedPath::Texture;
+    const bool scripted = c.renderer == "scripted";
+    if (scripted) {
+      e2e::ReadScriptedReport(outputPath, report);
+      Report(report.platform.seen, "the platform's answers about the format: " + report.platform.format + " on " +
+                                       report.platform.display + Format(" (texture %d, offscreen %d, conversion %d)",
+                                                                        report.platform.texture,
+                                                                        report.platform.offscreen,
+                                                                        report.platform.conversion));
+      path = e2e::ExpectedPath(c, report.platform);
+      std::printf("--   expected: %s\n", e2e::PathText(path));
+    }
+    if (scripted && !e2e::PathShowsFrames(path)) {
+      Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
+      Report(e2e::CheckSurfaceRequests(c, report, path, 1));
+      Report(e2e::CheckFailureOutcome(path, exitCode, output.presented, output.failed, output.lastHr, c.frames));
+      std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
+      return failures == 0 ? 0 : 1;
+    }
     Outcome expected;
     if (!e2e::Simulate(c, expected, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
@@ -222,6 +257,11 @@ int main(int argc, char** argv) {
     const bool loaded = bitmap.Load(bmpPath, error);
     Report(loaded, loaded ? "screenshot read from " + bmpPath : error);
     if (loaded) CheckPicture(expected, bitmap);
+    if (scripted) {
+      Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
+      if (loaded) Report(e2e::CheckQuadrantColours(c, expected, bitmap, ColourTolerance(c)));
+      if (loaded && c.buffers > 1) Report(e2e::CheckBufferMarker(c, expected, bitmap, expected.lastDrawnCall % c.buffers));
+    }
   }
   std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
   return failures == 0 ? 0 : 1;

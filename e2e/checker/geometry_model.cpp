@@ -65,6 +65,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       continue;
     }
     if (name == "--verbose") continue;
+    if (name == "--mixing" || name == "--refuse-render-targets") {
+      (name == "--mixing" ? c.mixing : c.refuseRenderTargets) = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) {
       error = "missing value for " + name;
       return false;
@@ -97,6 +101,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       c.renderer = value;
     } else if (name == "--format") {
       c.format = value;
+    } else if (name == "--buffers") {
+      ok = ParseInt(value, c.buffers);
+    } else if (name == "--min-buffers") {
+      ok = ParseInt(value, c.minBuffers);
     } else if (name == "--aspect") {
       ok = ParseSize(value, c.aspect);
       c.aspectGiven = true;
@@ -239,6 +247,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       }
     }
     outcome.lastFrameDropped = false;
+    outcome.lastDrawnCall = outcome.presentCalls - 1;
     ++drawnSinceRecreation;
     drawnAny = true;
     outcome.client = client;

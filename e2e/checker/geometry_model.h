@@ -36,6 +36,11 @@ struct Case {
   bool aspectGiven = false;
   Size aspect;
   bool invalidWindow = false;
+  // The scripted renderer's requests.
+  int buffers = 1;
+  int minBuffers = 0;
+  bool mixing = false;
+  bool refuseRenderTargets = false;
 };
 
 // Parses the player's own options (the ones that matter here; others are ignored
@@ -58,6 +63,7 @@ struct Outcome {
   int recreations = 0;      // devices made anew
   int presentCalls = 0;     // PresentImage calls the renderer makes
   bool lastFrameDropped = false;
+  int lastDrawnCall = -1;   // 0-based index of the PresentImage call that drew the last frame
   // The picture's rectangle on screen, in client pixels (continuous coordinates).
   double left = 0, top = 0, right = 0, bottom = 0;
   // Screen positions of the centres of the four quadrants of the video picture:

@@ -1,0 +1,170 @@
+#include "scripted_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+constexpr unsigned long kRenderTarget = 0x1, kTexture = 0x4, kOffscreen = 0x8;
+
+bool Failed(unsigned long hr) { return (hr & 0x80000000ul) != 0; }
+
+std::string Hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", value);
+  return text;
+}
+
+// "name=value name=value ..." after the line's first word.
+std::string Field(const std::string& line, const std::string& name) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (word.rfind(name + "=", 0) == 0) return word.substr(name.size() + 1);
+  }
+  return "";
+}
+
+SurfaceRequest ReadRequest(const std::string& line) {
+  SurfaceRequest request;
+  request.flags = std::strtoul(Field(line, "flags").c_str(), nullptr, 16);
+  request.asked = std::strtol(Field(line, "asked").c_str(), nullptr, 10);
+  request.made = std::strtol(Field(line, "made").c_str(), nullptr, 10);
+  request.hr = std::strtoul(Field(line, "hr").c_str(), nullptr, 16);
+  return request;
+}
+
+std::string RequestText(const SurfaceRequest& request) {
+  char text[96];
+  std::snprintf(text, sizeof text, "flags 0x%lX, asked %ld, made %ld, %s", request.flags, request.asked, request.made,
+                Hex(request.hr).c_str());
+  return text;
+}
+
+// The flags of the first helper call: the renderer's, with the texture flag that
+// the library adds.
+unsigned long FirstRequestFlags(const Case& c) {
+  if (c.mixing) return kRenderTarget | kTexture;
+  return c.format == "rgb32" ? kTexture : kOffscreen | kTexture;
+}
+
+}  // namespace
+
+bool ReadScriptedReport(const std::string& path, ScriptedReport& report) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("platform ", 0) == 0 && !report.platform.seen) {
+      PlatformAnswers& answers = report.platform;
+      answers.seen = true;
+      answers.format = Field(line, "format");
+      answers.display = Field(line, "display");
+      answers.texture = Field(line, "texture") == "1";
+      answers.offscreen = Field(line, "offscreen") == "1";
+      answers.conversion = Field(line, "conversion") == "1";
+      answers.helperRefuses = Field(line, "helper_refuses") == "1";
+    } else if (line.rfind("helper ", 0) == 0) {
+      report.helperCalls.push_back(ReadRequest(line));
+    } else if (line.rfind("allocation ", 0) == 0) {
+      report.allocations.push_back(ReadRequest(line));
+    }
+  }
+  return true;
+}
+
+ScriptedPath ExpectedPath(const Case& c, const PlatformAnswers& platform) {
+  if (c.mixing) {
+    // Render targets get no fallback: refused or impossible, the allocation fails.
+    return !c.refuseRenderTargets && platform.texture ? ScriptedPath::Texture : ScriptedPath::RenderTargetsRefused;
+  }
+  if (platform.texture && !platform.helperRefuses) return ScriptedPath::Texture;
+  if (!platform.offscreen) return ScriptedPath::NoSurfaces;
+  return platform.conversion ? ScriptedPath::CopyTexture : ScriptedPath::FramesFail;
+}
+
+const char* PathText(ScriptedPath path) {
+  switch (path) {
+    case ScriptedPath::Texture: return "drawn from the texture surfaces";
+    case ScriptedPath::CopyTexture: return "offscreen surfaces converted into the copy texture";
+    case ScriptedPath::RenderTargetsRefused: return "render targets refused: InitializeDevice fails, no fallback";
+    case ScriptedPath::NoSurfaces: return "no surfaces of the format: InitializeDevice fails";
+    case ScriptedPath::FramesFail: return "offscreen surfaces that cannot be converted: every frame fails";
+  }
+  return "?";
+}
+
+bool PathShowsFrames(ScriptedPath path) { return path == ScriptedPath::Texture || path == ScriptedPath::CopyTexture; }
+
+Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, ScriptedPath path, int allocations) {
+  Findings findings;
+  const bool allocationFails = path == ScriptedPath::RenderTargetsRefused || path == ScriptedPath::NoSurfaces;
+  const int wanted = allocationFails ? 1 : allocations;
+  const long buffers = c.buffers;
+  findings.push_back({static_cast<int>(report.allocations.size()) == wanted,
+                      "InitializeDevice calls: " + std::to_string(report.allocations.size()) + ", expected " +
+                          std::to_string(wanted)});
+  // Each allocation: one helper call for textures, two for the fallback.
+  const std::size_t perAllocation = path == ScriptedPath::Texture || path == ScriptedPath::RenderTargetsRefused ? 1 : 2;
+  findings.push_back({report.helperCalls.size() == perAllocation * report.allocations.size(),
+                      "AllocateSurfaceHelper calls: " + std::to_string(report.helperCalls.size()) + ", " +
+                          std::to_string(perAllocation) + " for each InitializeDevice"});
+  if (report.helperCalls.size() != perAllocation * report.allocations.size()) return findings;
+
+  for (std::size_t i = 0; i < report.allocations.size(); ++i) {
+    const SurfaceRequest& allocation = report.allocations[i];
+    const SurfaceRequest& first = report.helperCalls[i * perAllocation];
+    const std::string which = "allocation " + std::to_string(i + 1) + ": ";
+    findings.push_back({first.flags == FirstRequestFlags(c) && first.asked == buffers,
+                        which + "first helper call (" + RequestText(first) + ") asks for " + std::to_string(buffers) +
+                            " with flags " + Hex(FirstRequestFlags(c))});
+    if (path == ScriptedPath::RenderTargetsRefused) {
+      const bool refusedByUs = c.refuseRenderTargets;
+      findings.push_back({Failed(first.hr) && (!refusedByUs || first.hr == kRenderTargetsRefusedHr),
+                          which + "the helper refused the render targets (" + Hex(first.hr) + ")"});
+      findings.push_back({allocation.hr == first.hr, which + "InitializeDevice answered " + Hex(allocation.hr) +
+                                                         ", the helper's own failure"});
+      continue;
+    }
+    if (path == ScriptedPath::Texture) {
+      findings.push_back({first.hr == 0 && first.made == buffers, which + "textures made: " + RequestText(first)});
+    } else {
+      const SurfaceRequest& second = report.helperCalls[i * perAllocation + 1];
+      const unsigned long offscreenFlags = (first.flags & ~kTexture) | kOffscreen;
+      findings.push_back({Failed(first.hr) && first.made == 0, which + "textures refused: " + RequestText(first)});
+      // The fallback asks for the count again, whatever the first answer wrote back.
+      findings.push_back({second.flags == offscreenFlags && second.asked == buffers,
+                          which + "the fallback (" + RequestText(second) + ") asks for " + std::to_string(buffers) +
+                              " offscreen surfaces, flags " + Hex(offscreenFlags)});
+      if (path == ScriptedPath::NoSurfaces) {
+        findings.push_back({Failed(second.hr) && allocation.hr == second.hr,
+                            which + "InitializeDevice answered " + Hex(allocation.hr) + ", the fallback's failure"});
+        continue;
+      }
+      findings.push_back({second.hr == 0 && second.made == buffers, which + "offscreen surfaces made"});
+    }
+    findings.push_back({allocation.hr == 0 && allocation.asked == buffers && allocation.made == buffers,
+                        which + "InitializeDevice made all the buffers: " + RequestText(allocation)});
+  }
+  return findings;
+}
+
+Findings CheckFailureOutcome(ScriptedPath path, int exitCode, long presented, long failed, unsigned long lastHr,
+                             int presentCalls) {
+  if (path == ScriptedPath::FramesFail) {
+    return {{exitCode == 0, "player exit code " + std::to_string(exitCode)},
+            {presented == 0 && failed == presentCalls && Failed(lastHr),
+             "every PresentImage failed: " + std::to_string(failed) + " of " + std::to_string(presentCalls) +
+                 ", last answer " + Hex(lastHr)}};
+  }
+  // The allocation failed before the first frame: the player reports it and stops.
+  return {{exitCode == 1, "player exit code " + std::to_string(exitCode) + ", expected 1 (it could not play)"},
+          {presented == 0 && failed == 0, "no frame presented (" + std::to_string(presented) + ", " +
+                                              std::to_string(failed) + " failed)"}};
+}
+
+}  // namespace e2e

@@ -1,0 +1,65 @@
+// The scripted renderer's report (its lines on the player's standard output) and
+// what the library must have made of its requests.
+//
+// Before it asks the presenter for surfaces, the scripted renderer prints what the
+// device's adapter answers about the format (CheckDeviceFormat as a texture and as
+// an offscreen surface, CheckDeviceFormatConversion to the display's format). From
+// those answers alone the case decides which way the frames must go: straight from
+// textures, through the presenter's copy texture after the offscreen fallback, or
+// to the library's documented failure. Then it checks every helper call and
+// allocation against that way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "finding.h"
+#include "geometry_model.h"
+
+namespace e2e {
+
+struct PlatformAnswers {
+  bool seen = false;
+  std::string format, display;
+  bool texture = false, offscreen = false, conversion = false;
+  bool helperRefuses = false;  // the scripted helper refuses textures of this format itself
+};
+
+struct SurfaceRequest {  // one helper call or one InitializeDevice, as printed
+  unsigned long flags = 0;
+  long asked = -1, made = -1;
+  unsigned long hr = 0;
+};
+
+struct ScriptedReport {
+  PlatformAnswers platform;
+  std::vector<SurfaceRequest> helperCalls;
+  std::vector<SurfaceRequest> allocations;
+};
+
+bool ReadScriptedReport(const std::string& path, ScriptedReport& report);
+
+enum class ScriptedPath {
+  Texture,               // the surfaces are textures; frames drawn from them
+  CopyTexture,           // textures refused: offscreen surfaces, each frame converted into the copy texture
+  RenderTargetsRefused,  // mixing mode's render targets refused: InitializeDevice fails, no fallback
+  NoSurfaces,            // neither textures nor offscreen surfaces: InitializeDevice fails
+  FramesFail,            // offscreen surfaces that cannot be converted: every PresentImage fails
+};
+
+ScriptedPath ExpectedPath(const Case& c, const PlatformAnswers& platform);
+const char* PathText(ScriptedPath path);
+bool PathShowsFrames(ScriptedPath path);
+
+// The helper calls and allocations that the path implies, for `allocations`
+// allocations in all (one and one more for each device re-creation).
+Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, ScriptedPath path, int allocations);
+
+// The player's answers for a path that shows no frame.
+Findings CheckFailureOutcome(ScriptedPath path, int exitCode, long presented, long failed, unsigned long lastHr,
+                             int presentCalls);
+
+// The helper's answer when it refuses render targets.
+constexpr unsigned long kRenderTargetsRefusedHr = 0x8876017Cul;  // D3DERR_OUTOFVIDEOMEMORY
+
+}  // namespace e2e
