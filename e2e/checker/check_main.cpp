@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (selfTest) return e2e::SelfTest() == 0 ? 0 : 1;
+  if (selfTest) return e2e::SelfTest() + e2e::ScriptedReportSelfTest() == 0 ? 0 : 1;
   for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
 
   Case c;

@@ -167,4 +167,47 @@ Findings CheckFailureOutcome(ScriptedPath path, int exitCode, long presented, lo
                                               std::to_string(failed) + " failed)"}};
 }
 
+int ScriptedReportSelfTest() {
+  const SurfaceRequest ok3{0x4, 3, 3, 0}, refused{0xC, 1, 0, 0x8876086Cul}, offscreen{0x8, 1, 1, 0};
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    PlatformAnswers platform;
+    std::vector<SurfaceRequest> helperCalls, allocations;
+    int allocationsExpected;
+    bool sound;
+  } rows[] = {
+      {"3 buffers, allocated again", {"--buffers", "3"}, {true, "", "", true, true, true, false},
+       {ok3, ok3}, {ok3, ok3}, 2, true},
+      {"3 buffers, not allocated again", {"--buffers", "3"}, {true, "", "", true, true, true, false},
+       {ok3}, {ok3}, 2, false},
+      {"fallback with the count asked again", {"--format", "yv12"}, {true, "", "", false, true, true, false},
+       {refused, offscreen}, {offscreen}, 1, true},
+      {"fallback asking for none", {"--format", "yv12"}, {true, "", "", false, true, true, false},
+       {refused, {0x8, 0, 0, 0x80070057ul}}, {{0x8, 1, 0, 0x80070057ul}}, 1, false},
+      {"render targets refused, no fallback", {"--mixing", "--refuse-render-targets"},
+       {true, "", "", true, true, true, false}, {{0x5, 1, 0, kRenderTargetsRefusedHr}},
+       {{0x5, 1, 0, kRenderTargetsRefusedHr}}, 1, true},
+      {"render targets refused, then a fallback", {"--mixing", "--refuse-render-targets"},
+       {true, "", "", true, true, true, false}, {{0x5, 1, 0, kRenderTargetsRefusedHr}, {0x9, 1, 1, 0}},
+       {{0x9, 1, 1, 0}}, 1, false},
+  };
+  int wrong = 0;
+  for (const auto& row : rows) {
+    Case c;
+    std::string error;
+    ParseCase(row.arguments, c, error);
+    const ScriptedReport report{row.platform, row.helperCalls, row.allocations};
+    bool held = true;
+    for (const auto& finding : CheckSurfaceRequests(c, report, ExpectedPath(c, row.platform), row.allocationsExpected)) {
+      held = held && finding.ok;
+    }
+    if (held != row.sound) {
+      std::printf("self-test %s: the requests were judged %s\n", row.name, held ? "sound" : "faulty");
+      ++wrong;
+    }
+  }
+  return wrong;
+}
+
 }  // namespace e2e

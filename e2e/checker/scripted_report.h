@@ -59,6 +59,10 @@ Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, Scrip
 Findings CheckFailureOutcome(ScriptedPath path, int exitCode, long presented, long failed, unsigned long lastHr,
                              int presentCalls);
 
+// Runs made-up reports through the checks above, a sound and a faulty one for
+// each way; prints and counts the verdicts that come out wrong.
+int ScriptedReportSelfTest();
+
 // The helper's answer when it refuses render targets.
 constexpr unsigned long kRenderTargetsRefusedHr = 0x8876017Cul;  // D3DERR_OUTOFVIDEOMEMORY
 
