@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "allocator/host_control.h"
 #include "allocator/surface_list.h"
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
@@ -18,7 +19,7 @@ struct AllocatorTestAccess;
 // system's own error for it, ERROR_INVALID_WINDOW_HANDLE (1400).
 inline constexpr HRESULT kWindowGone = static_cast<HRESULT>(0x80070578);
 
-class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
+class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, private IHostControl {
  public:
   // The object is complete whatever `result` says; a failed one is only released.
   CAllocator(HWND window, std::int32_t rotation, std::int32_t bottomMargin, HRESULT& result) noexcept;
@@ -49,6 +50,10 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
   HRESULT STDMETHODCALLTYPE StopPresenting(DWORD_PTR userId) override;
   HRESULT STDMETHODCALLTYPE PresentImage(DWORD_PTR userId, VMR9PresentationInfo* presInfo) override;
 
+  // IHostControl, the exports' own interface, reached only through QueryInterface.
+  HRESULT STDMETHODCALLTYPE Repaint() override;
+  HRESULT STDMETHODCALLTYPE Rotate(std::int32_t newRotation) override;
+
   // Replaces `device` with a new windowed device for the window; caller holds lock.
   HRESULT OpenDevice() noexcept;
   // Releases the copy texture and empties every surface entry; takes lock.
@@ -63,12 +68,16 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+  // Turns the scene to a rotation the host asked for; caller holds lock.
+  HRESULT TakeUpRotation() noexcept;
+  // Keeps the frame just presented for repaints; caller holds lock.
+  void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
   platform::CriticalSection lock;
   const HWND window;
   platform::AtomicCount refCount{1};
   std::int32_t resizePending = 0;
-  const std::int32_t rotation;
+  std::int32_t rotation;  // changed only by TakeUpRotation
   std::int32_t bottomMargin;
   RECT lastClientRect{};
   platform::ComPtr<IDirect3D9> direct3d;
@@ -77,12 +86,22 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9 {
   SurfaceList surfaces;
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
+  // The surface of the last frame presented, and its aspect ratio: what a repaint
+  // draws. Let go with the surfaces, so it is never one of another device.
+  platform::ComPtr<IDirect3DSurface9> lastFrame;
+  SIZE lastAspectRatio{};
   scene::CPlaneScene scene;
   RECT deviceClientRect{};
   // Set while the renderer has not accepted the current device: a re-creation
   // that failed after its device was made, or a SetD3DDevice it refused. Frames
   // then retry the re-creation.
   bool recreationIncomplete = false;
+  // A rotation from the host, not yet taken up by a frame or a repaint.
+  bool rotationPending = false;
+  std::int32_t requestedRotation = 0;
+  // Set for the whole of PresentImage: a repaint that the presenting thread
+  // itself causes (a window message dispatched inside a device call) keeps out.
+  bool framePresenting = false;
 };
 
 }  // namespace vexturn::allocator

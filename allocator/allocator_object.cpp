@@ -59,6 +59,7 @@ HRESULT CAllocator::OpenDevice() noexcept {
 
 void CAllocator::ReleaseSurfaces() noexcept {
   const LockHolder hold(lock);
+  lastFrame.Reset();
   copyTexture.Reset();
   surfaces.EmptyAll();
 }
@@ -70,6 +71,8 @@ HRESULT CAllocator::QueryInterface(REFIID riid, void** object) {
     answer = static_cast<IVMRSurfaceAllocator9*>(this);
   } else if (platform::SameGuid(riid, platform::kIidImagePresenter9)) {
     answer = static_cast<IVMRImagePresenter9*>(this);
+  } else if (platform::SameGuid(riid, kIidHostControl)) {
+    answer = static_cast<IHostControl*>(this);
   } else if (platform::SameGuid(riid, platform::kIidUnknown)) {
     answer = static_cast<IVMRSurfaceAllocator9*>(this);
   } else {

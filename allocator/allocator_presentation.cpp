@@ -12,6 +12,18 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Marks a frame as being presented for as long as it lives.
+class FramePresenting {
+ public:
+  explicit FramePresenting(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+  ~FramePresenting() { flag_ = false; }
+  FramePresenting(const FramePresenting&) = delete;
+  FramePresenting& operator=(const FramePresenting&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 HRESULT CAllocator::StartPresenting(DWORD_PTR /*userId*/) {
@@ -23,6 +35,7 @@ HRESULT CAllocator::StopPresenting(DWORD_PTR /*userId*/) { return S_OK; }
 
 HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* presInfo) {
   const LockHolder hold(lock);
+  const FramePresenting presenting(framePresenting);
 
   if (resizePending != 0) {
     scene.SetBottomMargin(bottomMargin);
@@ -47,7 +60,9 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
     return RecreateDevice();
   }
 
-  const HRESULT hr = RenderFrame(presInfo);
+  HRESULT hr = TakeUpRotation();
+  if (SUCCEEDED(hr)) hr = RenderFrame(presInfo);
+  if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return S_OK;
   if (const HRESULT recreated = RecreateDevice(); FAILED(recreated)) return recreated;

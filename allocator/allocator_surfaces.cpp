@@ -22,6 +22,12 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   // There is no first entry to hand over for zero buffers.
   if (*numBuffers == 0) return E_INVALIDARG;
   if (!notify || !device) return E_FAIL;
+  {
+    // The scene changes below without the lock; a repaint from the host's thread
+    // must find no frame to draw from then on.
+    const LockHolder hold(lock);
+    lastFrame.Reset();
+  }
 
   if (const HRESULT hr = PrepareTextureExtent(allocInfo); FAILED(hr)) return hr;
   allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
@@ -34,13 +40,15 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   RECT client{};
   GetClientRect(window, &client);
   std::int32_t margin = 0;
+  std::int32_t turn = 0;
   {
-    // The host writes the margin under the lock from its own thread.
+    // The host's requests change the margin and the rotation under the lock.
     const LockHolder hold(lock);
     lastClientRect = client;
     margin = bottomMargin;
+    turn = rotation;
   }
-  return scene.Prepare(device.Get(), window, rotation, margin);
+  return scene.Prepare(device.Get(), window, turn, margin);
 }
 
 // On a device that needs power-of-two textures, rounds the record's sizes up and

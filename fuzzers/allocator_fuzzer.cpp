@@ -162,7 +162,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 22) {
+    switch (input.Byte() % 24) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -184,7 +184,9 @@ class Session {
       case 18: return RendererLetsGo();
       case 19: return HostLetsGo(input);
       case 20: return ReallocateInsideChanges(input);
-      default: return DestroyWindow();
+      case 21: return DestroyWindow();
+      case 22: return Repaint(input);
+      default: return Rotate(input);
     }
   }
 
@@ -217,6 +219,42 @@ class Session {
     const HRESULT hr = VexturnResize(allocator, margin);
     Trace("VexturnResize", hr, margin);
     if (allocator == nullptr && hr != E_FAIL) Finding("VexturnResize without an allocator did not answer E_FAIL");
+  }
+
+  // A repaint draws only a frame the allocator still holds, and never makes a device.
+  void Repaint(Input& input) {
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    const bool holdsFrame =
+        allocator != nullptr && AllocatorTestAccess::lastFrame(AllocatorTestAccess::Of(allocator));
+    const std::size_t devices = DevicesMade();
+    const int callsBefore = platform_.FailableCallCount();
+    const HRESULT hr = VexturnRepaint(allocator);
+    Trace("VexturnRepaint", hr);
+    if (allocator == nullptr && hr != E_FAIL) Finding("VexturnRepaint without an allocator did not answer E_FAIL");
+    if (allocator != nullptr && !holdsFrame && (hr != S_FALSE || platform_.FailableCallCount() != callsBefore)) {
+      Finding("VexturnRepaint without a frame did more than answer S_FALSE");
+    }
+    if (DevicesMade() != devices) Finding("VexturnRepaint made a device");
+  }
+
+  void Rotate(Input& input) {
+    const std::int32_t rotation = input.Flag() ? input.Pick(kRotations) : input.Int32();
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    const HRESULT hr = VexturnRotate(allocator, rotation);
+    Trace("VexturnRotate", hr, rotation);
+    const bool drawn = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+    const HRESULT expected = allocator == nullptr ? E_FAIL : drawn ? S_OK : E_INVALIDARG;
+    if (hr != expected) Finding("VexturnRotate answered another code than its argument calls for");
+  }
+
+  std::size_t DevicesMade() const {
+    std::size_t made = 0;
+    for (const FakeDirect3D* const direct3d : platform_.Direct3DObjects()) made += direct3d->devices.size();
+    return made;
   }
 
   // AdviseNotify made again: the same renderer, the other renderer object, or a

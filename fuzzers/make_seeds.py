@@ -5,7 +5,7 @@ import os
 import struct
 
 X8R8G8B8, YUY2, R8G8B8 = 0, 3, 7  # indices into the fuzzer's formats
-ROT90, ROT270 = 1, 3           # indices into its rotations
+ROT0, ROT90, ROT180, ROT270, ROT45 = 0, 1, 2, 3, 4  # indices into its rotations
 CREATE_DEVICE, CHANGE_DEVICE, SET_DEVICE, ALLOCATE = 6, 36, 35, 37  # its failable calls
 E_FAIL, DEVICELOST = 0, 4      # its failure codes
 LEVEL_LOST, LEVEL_NOTRESET = 1, 2
@@ -91,6 +91,14 @@ def destroy_window():
     return [21]
 
 
+def repaint():
+    return [22, 1]
+
+
+def rotate(rotation_index):
+    return [23, 1, rotation_index, 1]
+
+
 def releases():
     return [18, 19, 0]
 
@@ -118,6 +126,10 @@ SEEDS = {
     + frames(1) + terminate() + fail(SET_DEVICE) + advise(0) + allocate() + surfaces() + frames(3) + releases(),
     "allocation_inside_change": attach() + allocate() + surfaces() + start() + allocate_inside_changes()
     + resize_window(800, 600) + resize(30) + frames(3) + lose_device(LEVEL_NOTRESET) + frames(3) + releases(),
+    "host_controls": repaint() + attach() + repaint() + allocate() + surfaces() + start() + frames(2) + repaint()
+    + rotate(ROT270) + frames(1) + rotate(ROT45) + resize_window(800, 600) + repaint() + rotate(ROT0) + repaint()
+    + resize(20) + repaint() + frames(2) + allocate() + surfaces() + rotate(ROT180) + frames(1) + repaint()
+    + terminate() + repaint() + releases(),
     "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
     + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
     + [19, 0] + frames(2) + [18],

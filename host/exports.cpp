@@ -1,5 +1,6 @@
 // LoadVexturn attaches a new allocator-presenter to a renderer; VexturnResize
-// sends it a new bottom margin.
+// sends it a new bottom margin, VexturnRepaint has it draw its last frame again
+// and VexturnRotate turns its picture.
 #include "host/exports.h"
 
 #include <new>
@@ -7,17 +8,28 @@
 #include "allocator/allocator.h"
 
 using vexturn::allocator::CAllocator;
+using vexturn::allocator::IHostControl;
 using vexturn::platform::ComPtr;
+
+namespace {
+
+// The allocator's own interface, or nothing for a pointer that is not one of our
+// allocators (another allocator, a wrapper): such a pointer is never used as one.
+ComPtr<IHostControl> HostControlOf(IVMRSurfaceAllocator9* allocator) {
+  ComPtr<IHostControl> control;
+  vexturn::platform::QueryFor(allocator, vexturn::allocator::kIidHostControl, control);
+  return control;
+}
+
+}  // namespace
 
 extern "C" HRESULT WINAPI LoadVexturn(HWND window, INT rotation, INT bottomMargin, IUnknown* renderer,
                                       IVMRSurfaceAllocator9** allocator) {
   if (renderer == nullptr) return E_FAIL;
 
   ComPtr<IVMRSurfaceAllocatorNotify9> notify;
-  if (const HRESULT hr = renderer->QueryInterface(vexturn::platform::kIidSurfaceAllocatorNotify9,
-                                                  reinterpret_cast<void**>(notify.ReleaseAndGetAddressOf()));
+  if (const HRESULT hr = vexturn::platform::QueryFor(renderer, vexturn::platform::kIidSurfaceAllocatorNotify9, notify);
       FAILED(hr)) {
-    notify.Detach();  // A failed query hands out nothing to release.
     return hr;
   }
 
@@ -44,6 +56,23 @@ extern "C" HRESULT WINAPI VexturnResize(IVMRSurfaceAllocator9* allocator, INT bo
   if (allocator == nullptr) return E_FAIL;
   // Any other value would reach AdviseNotify as an interface pointer.
   if (bottomMargin < 0 || bottomMargin > vexturn::host::kLargestMargin) return E_INVALIDARG;
+  // Only our own allocator reads the number as a margin; any other object's
+  // AdviseNotify would take it for a pointer to a renderer.
+  if (!HostControlOf(allocator)) return E_NOINTERFACE;
   const auto request = static_cast<std::intptr_t>(bottomMargin);
   return allocator->AdviseNotify(reinterpret_cast<IVMRSurfaceAllocatorNotify9*>(request));
+}
+
+extern "C" HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator) {
+  if (allocator == nullptr) return E_FAIL;
+  const ComPtr<IHostControl> control = HostControlOf(allocator);
+  if (!control) return E_NOINTERFACE;
+  return control->Repaint();
+}
+
+extern "C" HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation) {
+  if (allocator == nullptr) return E_FAIL;
+  const ComPtr<IHostControl> control = HostControlOf(allocator);
+  if (!control) return E_NOINTERFACE;
+  return control->Rotate(rotation);
 }

@@ -18,4 +18,6 @@ extern "C" {
 HRESULT WINAPI LoadVexturn(HWND window, INT rotation, INT bottomMargin, IUnknown* renderer,
                            IVMRSurfaceAllocator9** allocator);
 HRESULT WINAPI VexturnResize(IVMRSurfaceAllocator9* allocator, INT bottomMargin);
+HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator);
+HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation);
 }

@@ -78,6 +78,17 @@ class ComPtr {
 static_assert(sizeof(ComPtr<IUnknown>) == sizeof(IUnknown*));
 static_assert(std::is_standard_layout_v<ComPtr<IUnknown>>);
 
+// Asks `object` for interface `iid` into `answer`; a failed query leaves `answer`
+// empty, whatever the object wrote, so nothing it did not hand out is released.
+template <class T>
+HRESULT QueryFor(IUnknown* object, const GUID& iid, ComPtr<T>& answer) noexcept {
+  T* raw = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(&raw));
+  answer.Reset();
+  if (SUCCEEDED(hr)) *answer.ReleaseAndGetAddressOf() = raw;
+  return hr;
+}
+
 // The object's IUnknown, or nothing when it does not answer for it.
 inline ComPtr<IUnknown> IdentityOf(IUnknown* object) noexcept {
   ComPtr<IUnknown> identity;

@@ -20,8 +20,7 @@ class CriticalSection {
 
   void Enter() noexcept;
   void Leave() noexcept;
-  // Takes the lock only when it is free or already ours; used by tests to show
-  // that no path leaves it held.
+  // Takes the lock only when it is free or already ours.
   bool TryEnter() noexcept;
 
  private:
@@ -42,6 +41,24 @@ class LockHolder {
 
  private:
   CriticalSection& section_;
+};
+
+// Enters the lock only if no other thread holds it, and then leaves it when it
+// goes out of scope; for callers that must never wait.
+class TryLockHolder {
+ public:
+  explicit TryLockHolder(CriticalSection& section) noexcept : section_(section), entered_(section.TryEnter()) {}
+  ~TryLockHolder() {
+    if (entered_) section_.Leave();
+  }
+  TryLockHolder(const TryLockHolder&) = delete;
+  TryLockHolder& operator=(const TryLockHolder&) = delete;
+
+  bool Entered() const noexcept { return entered_; }
+
+ private:
+  CriticalSection& section_;
+  const bool entered_;
 };
 
 // A COM reference count: every change is one atomic increment or decrement that

@@ -18,6 +18,13 @@ CPlaneScene::CPlaneScene() noexcept
 
 CPlaneScene::~CPlaneScene() = default;
 
+void CPlaneScene::RestoreSquareEdges() noexcept {
+  vertices_[0].x = -1.0f;
+  vertices_[1].x = -1.0f;
+  vertices_[2].x = 1.0f;
+  vertices_[3].x = 1.0f;
+}
+
 void CPlaneScene::SetTextureExtent(float u, float v) noexcept {
   vertices_[0].u = 0.0f;
   vertices_[0].v = 0.0f;

@@ -41,6 +41,12 @@ class CPlaneScene {
   // Moves the quad's bottom edge for the margin and uploads the vertices.
   void ApplyBottomMargin(std::int32_t clientHeight) noexcept;
 
+  // Turns the picture to `rotation`: the quad goes back to the full square (the
+  // new rotation's margin is applied by the next Render) and a prepared scene gets
+  // the camera and the projection for it. An unprepared one keeps the angle for
+  // its Prepare.
+  HRESULT Rotate(IDirect3DDevice9* device, std::int32_t rotation) noexcept;
+
   // Texture coordinates of the used part of a larger texture: vertex 0 (0, 0),
   // 1 (0, v), 2 (u, 0), 3 (u, v).
   void SetTextureExtent(float u, float v) noexcept;
@@ -52,6 +58,7 @@ class CPlaneScene {
 
   void SetBottomMargin(std::int32_t bottomMargin) noexcept { bottomMargin_ = bottomMargin; }
   std::int32_t BottomMargin() const noexcept { return bottomMargin_; }
+  std::int32_t Rotation() const noexcept { return rotation_; }
   const SceneVertex* Vertices() const noexcept { return vertices_; }
   bool HasVertexBuffer() const noexcept { return static_cast<bool>(vertexBuffer_); }
   float VideoAspect() const noexcept { return videoAspect_; }
@@ -63,6 +70,8 @@ class CPlaneScene {
   HRESULT SetProjection(IDirect3DDevice9* device, float aspect) noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
   void UploadVertices() noexcept;
+  // The x of every vertex back to the square's, undoing any moved edge.
+  void RestoreSquareEdges() noexcept;
 
   SceneVertex vertices_[kSceneVertexCount];
   platform::ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;

@@ -122,6 +122,18 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   return SetCamera(device);
 }
 
+HRESULT CPlaneScene::Rotate(IDirect3DDevice9* device, std::int32_t rotation) noexcept {
+  rotation_ = rotation;
+  RestoreSquareEdges();
+  if (device == nullptr || !vertexBuffer_) return S_OK;
+  UploadVertices();
+  // The aspect factor is formed the other way about after a quarter turn: start
+  // from the back buffer's, as Prepare does; the next Render fits the picture.
+  videoAspect_ = 1.0f;
+  if (const HRESULT hr = SetProjection(device, backBufferAspect_); FAILED(hr)) return hr;
+  return SetCamera(device);
+}
+
 HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
   for (const RenderStateValue& entry : kRenderStates) {
     if (const HRESULT hr = device->SetRenderState(entry.state, entry.value); FAILED(hr)) return hr;

@@ -1,6 +1,6 @@
-// The host's thread and the renderer's thread on one allocator: margin requests
-// and reference changes while frames are presented, and the renderer calling
-// back into the allocator from inside ChangeD3DDevice.
+// The host's thread and the renderer's thread on one allocator: margin requests,
+// repaints, turns and reference changes while frames are presented, and the
+// renderer calling back into the allocator from inside ChangeD3DDevice.
 #include <atomic>
 #include <thread>
 
@@ -66,6 +66,55 @@ TEST_F(ConcurrencyTest, MarginRequestsFromTheHostDuringFramesAreNeitherLostNorLe
   EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
   session.HostRelease();
   EXPECT_TRUE(Access::LockIsFree(allocator));
+}
+
+TEST_F(ConcurrencyTest, RepaintsAndTurnsFromTheHostDuringFramesNeverWaitOrLeak) {
+  AttachAndAllocate(90);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  constexpr int kHostRounds = 600;
+  constexpr std::int32_t kTurns[] = {0, 90, 180, 270};
+  CAllocator& allocator = Allocator();
+  platform.KeepCallLog(false);
+
+  std::atomic<bool> hostDone{false};
+  std::atomic<int> hostFailures{0};
+  std::atomic<int> repaintsDrawn{0};
+  std::thread host([&] {
+    for (int round = 1; round <= kHostRounds; ++round) {
+      // Now and then the window changes size with a margin request, so some frames
+      // make the device anew while the host repaints.
+      if (round % 89 == 0) {
+        platform.SetClientRect(window, (round / 89) % 2 == 1 ? kWiderClient : kClient);
+        if (session.Resize(round % 97) != S_OK) ++hostFailures;
+      }
+      const HRESULT repainted = session.Repaint();
+      if (repainted == S_OK) ++repaintsDrawn;
+      if (repainted != S_OK && repainted != S_FALSE) ++hostFailures;
+      if (session.Rotate(kTurns[round % 4]) != S_OK) ++hostFailures;
+      if (round % 16 == 0) std::this_thread::yield();
+    }
+    hostDone = true;
+  });
+
+  int frames = 0;
+  int frameFailures = 0;
+  while (!hostDone.load() || frames < 200) {
+    if (session.PresentFrame(kWide) != S_OK) ++frameFailures;
+    ++frames;
+  }
+  host.join();
+  platform.KeepCallLog(true);
+
+  EXPECT_EQ(hostFailures.load(), 0);
+  EXPECT_EQ(frameFailures, 0);
+  EXPECT_GT(repaintsDrawn.load(), 0) << "no repaint ever found a frame to draw";
+  // The last turn is taken up by the next frame at the latest.
+  ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Access::rotation(allocator), kTurns[kHostRounds % 4]);
+  EXPECT_EQ(Access::scene(allocator).Rotation(), kTurns[kHostRounds % 4]);
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+  EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
+  session.HostRelease();
 }
 
 TEST_F(ConcurrencyTest, RendererCallingBackFromChangeD3DDeviceReentersTheLock) {

@@ -47,10 +47,24 @@ HRESULT RendererSession::Attach(std::int32_t rotation, std::int32_t bottomMargin
   return hr;
 }
 
-HRESULT RendererSession::Resize(std::int32_t bottomMargin) {
+IVMRSurfaceAllocator9* RendererSession::HostPointer() const {
   // A host that has let go of the allocator has no pointer left to pass.
-  IVMRSurfaceAllocator9* const allocator = hostReferences_.load() > 0 ? allocator_ : nullptr;
+  return hostReferences_.load() > 0 ? allocator_ : nullptr;
+}
+
+HRESULT RendererSession::Resize(std::int32_t bottomMargin) {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
   return Observed("VexturnResize", [&] { return VexturnResize(allocator, bottomMargin); });
+}
+
+HRESULT RendererSession::Repaint() {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
+  return Observed("VexturnRepaint", [&] { return VexturnRepaint(allocator); });
+}
+
+HRESULT RendererSession::Rotate(std::int32_t rotation) {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
+  return Observed("VexturnRotate", [&] { return VexturnRotate(allocator, rotation); });
 }
 
 ULONG RendererSession::HostAddRef() {

@@ -46,6 +46,8 @@ class RendererSession {
   // LoadVexturn with the window and the renderer; the host keeps the allocator.
   HRESULT Attach(std::int32_t rotation, std::int32_t bottomMargin);
   HRESULT Resize(std::int32_t bottomMargin);  // VexturnResize
+  HRESULT Repaint();                          // VexturnRepaint
+  HRESULT Rotate(std::int32_t rotation);      // VexturnRotate
   // References the host takes and drops on top of the one LoadVexturn gave it.
   // Safe to call from another thread while the renderer side runs.
   ULONG HostAddRef();
@@ -95,6 +97,8 @@ class RendererSession {
   // True once when the renderer was told of a new device since the last look.
   bool DeviceChanged();
   void DropSurfaces();
+  // The host's pointer while it holds a reference; null once it let go.
+  IVMRSurfaceAllocator9* HostPointer() const;
 
   HWND window_;
   FakeRenderer* renderer_;

@@ -7,10 +7,12 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/fakes/fake_direct3d.h"
+#include "tests/fakes/fake_object.h"
 #include "tests/fakes/fake_renderer.h"
 #include "tests/support/allocator_access.h"
 #include "tests/support/call_log.h"
@@ -208,6 +210,73 @@ TEST_F(ExportsTest, VexturnResizeWithoutAllocatorFailsWhateverTheMargin) {
     EXPECT_EQ(VexturnResize(nullptr, margin), E_FAIL);
   }
   EXPECT_TRUE(platform.Calls().empty());
+}
+
+// --- the host's calls on a pointer -------------------------------------------------
+
+// Another object's allocator, as a host might pass by mistake (another presenter,
+// a wrapper): it answers no interface of ours and counts what reaches it.
+class ForeignAllocator : public fakes::FakeCom<IVMRSurfaceAllocator9> {
+ public:
+  ForeignAllocator() : FakeCom("ForeignAllocator") {}
+  int calls = 0;
+
+  HRESULT STDMETHODCALLTYPE InitializeDevice(DWORD_PTR, VMR9AllocationInfo*, DWORD*) override { return Called(); }
+  HRESULT STDMETHODCALLTYPE TerminateDevice(DWORD_PTR) override { return Called(); }
+  HRESULT STDMETHODCALLTYPE GetSurface(DWORD_PTR, DWORD, DWORD, IDirect3DSurface9**) override { return Called(); }
+  HRESULT STDMETHODCALLTYPE AdviseNotify(IVMRSurfaceAllocatorNotify9*) override { return Called(); }
+
+ private:
+  HRESULT Called() {
+    ++calls;
+    return S_OK;
+  }
+};
+
+struct HostCall {
+  const char* name;
+  std::function<HRESULT(IVMRSurfaceAllocator9*)> call;
+};
+
+const HostCall kHostCalls[] = {
+    {"VexturnResize", [](IVMRSurfaceAllocator9* a) { return VexturnResize(a, 48); }},
+    {"VexturnRepaint", [](IVMRSurfaceAllocator9* a) { return VexturnRepaint(a); }},
+    {"VexturnRotate", [](IVMRSurfaceAllocator9* a) { return VexturnRotate(a, 90); }},
+};
+
+TEST_F(ExportsTest, HostCallsOnAPointerNotOfOursAnswerNoInterfaceAndUseNothingOfIt) {
+  ForeignAllocator& foreign = *platform.Make<ForeignAllocator>();
+  for (const HostCall& host : kHostCalls) {
+    SCOPED_TRACE(host.name);
+    platform.ClearLog();
+    EXPECT_EQ(host.call(&foreign), E_NOINTERFACE);
+    EXPECT_EQ(foreign.calls, 0) << "a method of the foreign object was called";
+    EXPECT_EQ(testing::CallsWithoutCounting(platform), std::vector<std::string>{"QueryInterface"});
+    EXPECT_EQ(foreign.References(), 1);
+  }
+  foreign.Release();
+}
+
+TEST_F(ExportsTest, HostCallsWithoutAllocatorFail) {
+  for (const HostCall& host : kHostCalls) {
+    SCOPED_TRACE(host.name);
+    EXPECT_EQ(host.call(nullptr), E_FAIL);
+  }
+  EXPECT_TRUE(platform.Calls().empty());
+}
+
+TEST_F(ExportsTest, HostCallsReachOurAllocatorThroughTheirOwnReference) {
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
+  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK};
+  for (std::size_t index = 0; index < std::size(kHostCalls); ++index) {
+    SCOPED_TRACE(kHostCalls[index].name);
+    EXPECT_EQ(kHostCalls[index].call(allocator), expected[index]);
+    EXPECT_EQ(allocator->AddRef(), 3u) << "the host's and the renderer's only";
+    allocator->Release();
+  }
+  EXPECT_EQ(VexturnRotate(allocator, 45), E_INVALIDARG);
+  EXPECT_EQ(allocator->Release(), 1u);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ struct AllocatorTestAccess {
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
+  static platform::ComPtr<IDirect3DSurface9>& lastFrame(CAllocator& a) { return a.lastFrame; }
+  static bool rotationPending(CAllocator& a) { return a.rotationPending; }
+  static std::int32_t requestedRotation(CAllocator& a) { return a.requestedRotation; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
   // The caller holds the lock, as every caller of OpenDevice does.

@@ -1,0 +1,57 @@
+// The host's controls at run time: drawing the last frame again, and turning
+// the picture without a new device.
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+using platform::LockHolder;
+
+namespace {
+
+bool IsDrawnRotation(std::int32_t rotation) {
+  return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+}
+
+}  // namespace
+
+HRESULT CAllocator::Repaint() {
+  // Never waits for the lock: a host's WM_PAINT blocked here while the renderer's
+  // thread holds it and makes a device (which sends the window messages) would
+  // deadlock. A frame being presented draws the window anyway.
+  const platform::TryLockHolder hold(lock);
+  if (!hold.Entered() || framePresenting) return S_FALSE;
+  // No frame yet, or the surfaces were let go (the device is being made anew or
+  // the renderer terminated them).
+  if (!lastFrame || !device) return S_FALSE;
+
+  // A pending margin request is left to the next frame: it may need a new device.
+  if (const HRESULT hr = TakeUpRotation(); FAILED(hr)) return hr;
+  VMR9PresentationInfo info{};
+  info.lpSurf = lastFrame.Get();
+  info.szAspectRatio = lastAspectRatio;
+  return RenderFrame(&info);
+}
+
+HRESULT CAllocator::Rotate(std::int32_t newRotation) {
+  if (!IsDrawnRotation(newRotation)) return E_INVALIDARG;
+  const LockHolder hold(lock);
+  requestedRotation = newRotation;
+  rotationPending = true;
+  return S_OK;
+}
+
+HRESULT CAllocator::TakeUpRotation() noexcept {
+  if (!rotationPending) return S_OK;
+  rotation = requestedRotation;
+  // Kept pending if the scene could not turn: the next frame tries again.
+  if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;
+  rotationPending = false;
+  return S_OK;
+}
+
+void CAllocator::RememberFrame(const VMR9PresentationInfo& info) noexcept {
+  lastFrame = platform::ComPtr<IDirect3DSurface9>::Retain(info.lpSurf);
+  lastAspectRatio = info.szAspectRatio;
+}
+
+}  // namespace vexturn::allocator

@@ -1,0 +1,28 @@
+// The allocator's own interface for the host's exports. It is private to the
+// library: the exports reach it by QueryInterface, so that a pointer that is not
+// one of our allocators answers E_NOINTERFACE instead of being used as one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace vexturn::allocator {
+
+// {D8194DF4-FDA2-40A7-897D-C15FB40A8B99}
+inline constexpr GUID kIidHostControl = {
+    0xD8194DF4, 0xFDA2, 0x40A7, {0x89, 0x7D, 0xC1, 0x5F, 0xB4, 0x0A, 0x8B, 0x99}};
+
+struct IHostControl : IUnknown {
+  // Draws the last presented frame again for the window's present size. S_FALSE
+  // when there is nothing to draw or a frame is being presented; never waits.
+  virtual HRESULT STDMETHODCALLTYPE Repaint() = 0;
+  // Records a new rotation (0, 90, 180 or 270) for the next frame or repaint;
+  // E_INVALIDARG for any other value.
+  virtual HRESULT STDMETHODCALLTYPE Rotate(std::int32_t rotation) = 0;
+
+ protected:
+  ~IHostControl() = default;
+};
+
+}  // namespace vexturn::allocator
