@@ -71,16 +71,23 @@ TEST_F(ConcurrencyTest, MarginRequestsFromTheHostDuringFramesAreNeitherLostNorLe
 TEST_F(ConcurrencyTest, RepaintsAndTurnsFromTheHostDuringFramesNeverWaitOrLeak) {
   AttachAndAllocate(90);
   ASSERT_EQ(session.StartPresenting(), S_OK);
-  constexpr int kHostRounds = 600;
+  // The host goes on until frames have run beside it and one of its repaints has
+  // drawn, however the threads happen to be scheduled (a cap keeps a fault from
+  // looping for ever).
+  constexpr int kLeastRounds = 600;
+  constexpr int kLeastFrames = 300;
+  constexpr int kMostRounds = 1000000;
   constexpr std::int32_t kTurns[] = {0, 90, 180, 270};
   CAllocator& allocator = Allocator();
   platform.KeepCallLog(false);
 
   std::atomic<bool> hostDone{false};
+  std::atomic<int> frames{0};
   std::atomic<int> hostFailures{0};
   std::atomic<int> repaintsDrawn{0};
+  std::atomic<int> lastRound{0};
   std::thread host([&] {
-    for (int round = 1; round <= kHostRounds; ++round) {
+    for (int round = 1; round <= kMostRounds; ++round) {
       // Now and then the window changes size with a margin request, so some frames
       // make the device anew while the host repaints.
       if (round % 89 == 0) {
@@ -91,14 +98,15 @@ TEST_F(ConcurrencyTest, RepaintsAndTurnsFromTheHostDuringFramesNeverWaitOrLeak) 
       if (repainted == S_OK) ++repaintsDrawn;
       if (repainted != S_OK && repainted != S_FALSE) ++hostFailures;
       if (session.Rotate(kTurns[round % 4]) != S_OK) ++hostFailures;
+      lastRound = round;
+      if (round >= kLeastRounds && frames.load() >= kLeastFrames && repaintsDrawn.load() > 0) break;
       if (round % 16 == 0) std::this_thread::yield();
     }
     hostDone = true;
   });
 
-  int frames = 0;
   int frameFailures = 0;
-  while (!hostDone.load() || frames < 200) {
+  while (!hostDone.load()) {
     if (session.PresentFrame(kWide) != S_OK) ++frameFailures;
     ++frames;
   }
@@ -110,8 +118,10 @@ TEST_F(ConcurrencyTest, RepaintsAndTurnsFromTheHostDuringFramesNeverWaitOrLeak) 
   EXPECT_GT(repaintsDrawn.load(), 0) << "no repaint ever found a frame to draw";
   // The last turn is taken up by the next frame at the latest.
   ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);
-  EXPECT_EQ(Access::rotation(allocator), kTurns[kHostRounds % 4]);
-  EXPECT_EQ(Access::scene(allocator).Rotation(), kTurns[kHostRounds % 4]);
+  const std::int32_t lastTurn = kTurns[lastRound.load() % 4];
+  EXPECT_EQ(Access::rotation(allocator), lastTurn);
+  EXPECT_EQ(Access::scene(allocator).Rotation(), lastTurn);
+  EXPECT_EQ(session.Repaint(), S_OK) << "with no frame in progress a repaint draws";
   EXPECT_TRUE(Access::LockIsFree(allocator));
   EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
   session.HostRelease();
