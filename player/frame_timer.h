@@ -1,30 +1,42 @@
-// The frame rate and CPU cost of a playback, as the source sees it: the wall clock
-// and the whole process's CPU time when the renderer has taken the last warm-up
-// frame and again when it has taken the last frame.
+// The frame rate and CPU cost of a playback, as the frames' producers see it, over
+// one or more windows playing at once: the wall clock, the whole process's CPU time
+// and its working set when every window has taken its last warm-up frame, and the
+// wall clock and CPU time again when the first window takes its last frame. Between
+// the two marks all windows play side by side.
 #pragma once
 
 #include "windows_headers.h"
 
 #include <atomic>
+#include <cstddef>
+#include <vector>
 
 namespace play {
 
 struct FrameTiming {
-  int frames = 0;            // timed frames: those after the warm-up
-  double seconds = 0.0;      // wall time they took
-  double cpuSeconds = 0.0;   // user and kernel time of the process meanwhile, all threads
+  int windows = 0;
+  int frames = 0;             // frames that all windows took between the marks
+  int slowestFrames = 0;      // the fewest that one window took meanwhile
+  double seconds = 0.0;       // wall time between the marks
+  double cpuSeconds = 0.0;    // user and kernel time of the process meanwhile, all threads
+  std::size_t workingSetBytes = 0;  // the process's resident memory at the first mark
 };
+
+// The process's resident memory now (its working set); 0 if the system does not say.
+std::size_t ProcessWorkingSetBytes();
 
 class FrameTimer {
  public:
-  // `warmup` frames go untimed (at least 1: the clock starts when the last of them
-  // is taken); `frames` is the whole stream.
-  FrameTimer(int warmup, int frames) : warmup_(warmup), frames_(frames) {}
+  // `warmup` frames of each window go untimed (at least 1); `frames` is each
+  // window's whole stream.
+  FrameTimer(int windows, int warmup, int frames);
   FrameTimer(const FrameTimer&) = delete;
   FrameTimer& operator=(const FrameTimer&) = delete;
 
-  // On the source's thread, once the renderer has taken frame `index` (0-based).
-  void FrameTaken(int index);
+  // On the thread that produced it, once frame `index` (0-based) of `window`
+  // (0-based) was taken. Counts may skip: a producer that reads a counter passes its
+  // latest value. Safe from several threads at once.
+  void FrameTaken(int window, int index);
   // After the stream: false unless both marks were taken.
   bool Result(FrameTiming& timing) const;
 
@@ -32,13 +44,19 @@ class FrameTimer {
   struct Mark {
     LARGE_INTEGER wall{};
     ULONGLONG cpu = 0;  // 100 ns units
+    std::vector<int> taken;  // frames taken by each window so far
   };
-  static Mark Now();
+  Mark Now() const;
 
   const int warmup_;
   const int frames_;
+  std::vector<std::atomic<int>> taken_;     // per window: frames taken so far
+  std::vector<std::atomic<bool>> warmedUp_;  // per window: its warm-up is over
+  std::atomic<int> windowsWarmedUp_{0};
+  std::atomic<bool> ending_{false};  // claimed by the first window to end
   Mark start_;
   Mark end_;
+  std::size_t workingSet_ = 0;
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};
 };

@@ -10,15 +10,21 @@
 namespace play {
 namespace {
 
-// "timing frames=N seconds=S fps=F cpu_ms_per_frame=C", before the last line.
-bool PrintTiming(const FrameTimer& timer) {
+// "timing windows=W frames=N seconds=S fps=F slowest_fps=F cpu_ms_per_frame=C
+// working_set_kb=K base_working_set_kb=K", before the last line: fps over all
+// windows, that of the slowest, the process's resident memory after the warm-up
+// and before any graph was built.
+bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet) {
   FrameTiming timing;
-  if (!timer.Result(timing) || timing.seconds <= 0.0) {
-    Log("no timing: the timed frames were not all taken");
+  if (!timer.Result(timing) || timing.seconds <= 0.0 || timing.frames <= 0) {
+    Log("no timing: the timed frames were not all taken while every window played");
     return false;
   }
-  std::printf("timing frames=%d seconds=%.4f fps=%.2f cpu_ms_per_frame=%.3f\n", timing.frames, timing.seconds,
-              timing.frames / timing.seconds, timing.cpuSeconds * 1000.0 / timing.frames);
+  std::printf("timing windows=%d frames=%d seconds=%.4f fps=%.2f slowest_fps=%.2f cpu_ms_per_frame=%.3f "
+              "working_set_kb=%zu base_working_set_kb=%zu\n",
+              timing.windows, timing.frames, timing.seconds, timing.frames / timing.seconds,
+              timing.slowestFrames / timing.seconds, timing.cpuSeconds * 1000.0 / timing.frames,
+              timing.workingSetBytes / 1024, baseWorkingSet / 1024);
   std::fflush(stdout);
   return true;
 }
@@ -30,6 +36,7 @@ int PlayWithVmr9(Session& session) {
   // The renderer's own presenter draws in windowless mode; every other one is
   // attached to the renderer in renderless mode.
   const bool builtin = options.presenter == PresenterKind::Builtin;
+  const std::size_t baseWorkingSet = ProcessWorkingSetBytes();
   Vmr9Graph graph;
   HRESULT hr = builtin ? graph.CreateWindowless(session.window.Handle()) : graph.Create();
   if (FAILED(hr)) return kExitFailed;
@@ -43,7 +50,7 @@ int PlayWithVmr9(Session& session) {
     if (FAILED(hr)) return kExitFailed;
     session.schedule.SetAllocator(allocator.Get());
   }
-  FrameTimer timer(options.warmup, options.frames);
+  FrameTimer timer(1, options.warmup, options.frames);
 
   SourceSettings settings;
   settings.width = options.video.width;
@@ -103,7 +110,7 @@ int PlayWithVmr9(Session& session) {
     if (session.stats.recreations > 0) {
       Log("the presenter re-created its device; this renderer does not allocate its surfaces again");
     }
-    if (status == kExitOk && options.timing && !PrintTiming(timer)) status = kExitFailed;
+    if (status == kExitOk && options.timing && !PrintTiming(timer, baseWorkingSet)) status = kExitFailed;
     if (status == kExitOk && !FinishScreen(session)) status = kExitFailed;
   }
 

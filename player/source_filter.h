@@ -24,6 +24,7 @@ struct SourceSettings {
   int frames = 30;
   FrameGate* gate = nullptr;  // may be null
   FrameTimer* timer = nullptr;  // may be null; told of every frame the renderer took
+  int timerWindow = 0;          // the window whose frames these are, for the timer
 };
 
 class PushSource;

@@ -214,7 +214,7 @@ void SourcePin::Stream() {
       break;
     }
     filter_.delivered_ = index + 1;
-    if (settings.timer != nullptr) settings.timer->FrameTaken(index);
+    if (settings.timer != nullptr) settings.timer->FrameTaken(settings.timerWindow, index);
   }
   if (index == settings.frames) connected_->EndOfStream();
   SetEvent(filter_.done_);
