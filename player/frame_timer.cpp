@@ -1,24 +1,8 @@
 #include "frame_timer.h"
 
-#include <psapi.h>
-
 #include <algorithm>
 
 namespace play {
-namespace {
-
-ULONGLONG Ticks(const FILETIME& time) {
-  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-}  // namespace
-
-std::size_t ProcessWorkingSetBytes() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-  return counters.WorkingSetSize;
-}
 
 FrameTimer::FrameTimer(int windows, int warmup, int frames)
     : warmup_(warmup), frames_(frames), taken_(static_cast<std::size_t>(windows)),
@@ -26,12 +10,7 @@ FrameTimer::FrameTimer(int windows, int warmup, int frames)
 
 FrameTimer::Mark FrameTimer::Now() const {
   Mark mark;
-  QueryPerformanceCounter(&mark.wall);
-  FILETIME created{};
-  FILETIME exited{};
-  FILETIME kernel{};
-  FILETIME user{};
-  if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) mark.cpu = Ticks(kernel) + Ticks(user);
+  mark.clock = ReadProcessClock();
   mark.taken.reserve(taken_.size());
   for (const auto& count : taken_) mark.taken.push_back(count.load());
   return mark;
@@ -58,8 +37,6 @@ void FrameTimer::FrameTaken(int window, int index) {
 
 bool FrameTimer::Result(FrameTiming& timing) const {
   if (!started_ || !ended_) return false;
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
   timing.windows = static_cast<int>(taken_.size());
   timing.frames = 0;
   timing.slowestFrames = frames_;
@@ -68,8 +45,8 @@ bool FrameTimer::Result(FrameTiming& timing) const {
     timing.frames += frames;
     timing.slowestFrames = std::min(timing.slowestFrames, frames);
   }
-  timing.seconds = static_cast<double>(end_.wall.QuadPart - start_.wall.QuadPart) / static_cast<double>(frequency.QuadPart);
-  timing.cpuSeconds = static_cast<double>(end_.cpu - start_.cpu) / 1e7;
+  timing.seconds = WallSeconds(start_.clock, end_.clock);
+  timing.cpuSeconds = CpuSeconds(start_.clock, end_.clock);
   timing.workingSetBytes = workingSet_;
   return true;
 }

@@ -5,7 +5,7 @@
 // the two marks all windows play side by side.
 #pragma once
 
-#include "windows_headers.h"
+#include "process_clock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,9 +21,6 @@ struct FrameTiming {
   double cpuSeconds = 0.0;    // user and kernel time of the process meanwhile, all threads
   std::size_t workingSetBytes = 0;  // the process's resident memory at the first mark
 };
-
-// The process's resident memory now (its working set); 0 if the system does not say.
-std::size_t ProcessWorkingSetBytes();
 
 class FrameTimer {
  public:
@@ -42,8 +39,7 @@ class FrameTimer {
 
  private:
   struct Mark {
-    LARGE_INTEGER wall{};
-    ULONGLONG cpu = 0;  // 100 ns units
+    ProcessReading clock;
     std::vector<int> taken;  // frames taken by each window so far
   };
   Mark Now() const;
