@@ -2,13 +2,19 @@
 # One end-to-end test: runs vexturn-play under Wine inside a private Xvfb and has
 # vexturn-e2e-check judge its screenshot and its output.
 #
-#   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N] -- PLAYER ARGS...
+#   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N]
+#               [--reference UPRIGHT.bmp | --reference-run] -- PLAYER ARGS...
 #   run_case.sh --work DIR --arch win64|win32 [--lane N] --make-prefix
+#
+# --reference has the checker compare the screenshot pixel for pixel with that
+# picture; --reference-run only makes the screenshot (for other cases to compare
+# with) and checks that the player succeeded. A --file PATH is given to the player as
+# its Windows name.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"
 
-work="" build="" checker="" arch="" name="" lane=0 make_prefix=0
+work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --work) work="$2"; shift 2 ;;
@@ -18,6 +24,8 @@ while [ "$#" -gt 0 ]; do
     --name) name="$2"; shift 2 ;;
     --lane) lane="$2"; shift 2 ;;
     --make-prefix) make_prefix=1; shift ;;
+    --reference) reference="$2"; shift 2 ;;
+    --reference-run) reference_run=1; shift ;;
     --) shift; break ;;
     *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -45,21 +53,44 @@ if [ ! -f "$prefix/.vexturn-prefix" ]; then
   exit 1
 fi
 
+player_arguments=()
+after_file=0
+for argument in "$@"; do
+  if [ "$after_file" -eq 1 ]; then argument="$(e2e_windows_path "$argument")"; fi
+  after_file=0
+  [ "$argument" = --file ] && after_file=1
+  player_arguments+=("$argument")
+done
+
 trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
 e2e_start_xvfb "$case_dir/xvfb.log" || exit 1
 echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up
 player_status=0
 ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
-    --screenshot "$(e2e_windows_path "$screenshot")" "$@" ) || player_status=$?
+    --screenshot "$(e2e_windows_path "$screenshot")" "${player_arguments[@]}" ) || player_status=$?
 e2e_stop_xvfb
 
+if [ "$reference_run" -eq 1 ]; then
+  if [ "$player_status" -eq 0 ] && [ -s "$screenshot" ]; then
+    echo "reference screenshot: $screenshot"
+    exit 0
+  fi
+  echo "---- $arch/$name: no reference screenshot (player exit code $player_status)"
+  echo "player: $exe ${player_arguments[*]}"
+  cat "$case_dir/player.out"
+  tail -n 40 "$case_dir/player.err"
+  exit 1
+fi
+
 check_status=0
-"$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" -- "$@" \
+reference_options=()
+[ -n "$reference" ] && reference_options=(--reference "$reference")
+"$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" -- "$@" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
 cat "$case_dir/check.txt"
 if [ "$check_status" -ne 0 ]; then
   echo "---- $arch/$name failed (player exit code $player_status)"
-  echo "player: $exe $*"
+  echo "player: $exe ${player_arguments[*]}"
   if [ -f "$screenshot" ]; then
     echo "screenshot: $screenshot"
   else

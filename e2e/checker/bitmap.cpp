@@ -14,6 +14,10 @@ std::uint16_t Read16(const unsigned char* p) { return static_cast<std::uint16_t>
 
 }  // namespace
 
+Bitmap::Bitmap(int width, int height, Rgb colour)
+    : width_(width), height_(height),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour) {}
+
 bool Bitmap::Load(const std::string& path, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -61,6 +65,10 @@ bool Bitmap::Load(const std::string& path, std::string& error) {
 
 Rgb Bitmap::At(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+void Bitmap::Set(int x, int y, Rgb colour) {
+  pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = colour;
 }
 
 }  // namespace e2e

@@ -13,11 +13,15 @@ struct Rgb {
 
 class Bitmap {
  public:
+  Bitmap() = default;
+  // A width x height picture of one colour.
+  Bitmap(int width, int height, Rgb colour);
   bool Load(const std::string& path, std::string& error);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // (0, 0) is the top-left pixel.
   Rgb At(int x, int y) const;
+  void Set(int x, int y, Rgb colour);
 
  private:
   int width_ = 0;

@@ -1,14 +1,20 @@
 // vexturn-e2e-check: judges one end-to-end run of vexturn-play.
 //
-//   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] -- PLAYER ARGUMENTS...
+//   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] [--reference UPRIGHT.bmp]
+//                     -- PLAYER ARGUMENTS...
 //   vexturn-e2e-check --self-test
 //
 // From the player's own arguments it computes what the window must show (see
 // geometry_model.h) and compares: the bounding box of everything not white to
 // within 2 pixels, and the picture's orientation from the colours at the centres of
-// its four quadrants (skipped where the picture is too thin to sample). It also
-// reads the player's last line (presented=N failed=N last_hr=0x...) and, for the
-// attach tests, the HRESULT of LoadVexturn.
+// its four quadrants (skipped where the picture is too thin to sample). With
+// --reference it compares pixel for pixel instead (pixel_compare.h): the picture
+// must be the reference, turned by the rotation, on whole pixels where the model puts
+// it, and white around it. The reference is the upright picture at the video's own
+// size (the source image, or the renderer's own presenter's screenshot); for a
+// --file case it also gives the video's size. It also reads the player's last line
+// (presented=N failed=N last_hr=0x...) and, for the attach tests, the HRESULT of
+// LoadVexturn.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -21,6 +27,7 @@
 #include "bitmap.h"
 #include "geometry_model.h"
 #include "pattern_checks.h"
+#include "pixel_compare.h"
 #include "scripted_report.h"
 
 namespace {
@@ -162,10 +169,46 @@ void CheckPicture(const Outcome& expected, const Bitmap& bitmap) {
   Report(oriented, "orientation: " + seen);
 }
 
+// The picture's rectangle in whole pixels, when the model puts each edge within a
+// hundredth of a pixel of a pixel boundary.
+bool WholePixels(const Outcome& expected, int& left, int& top, int& right, int& bottom) {
+  const auto whole = [](double value, int& pixel) {
+    pixel = static_cast<int>(std::lround(value));
+    return std::fabs(value - pixel) < 0.01;
+  };
+  return whole(expected.left, left) && whole(expected.top, top) && whole(expected.right, right) &&
+         whole(expected.bottom, bottom);
+}
+
+void CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference, int rotation) {
+  Report(bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height,
+         Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(), expected.client.width,
+                expected.client.height));
+  if (bitmap.Width() != expected.client.width || bitmap.Height() != expected.client.height) return;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  const bool whole = WholePixels(expected, left, top, right, bottom);
+  Report(whole, Format("picture on whole pixels: x %.3f..%.3f, y %.3f..%.3f", expected.left, expected.right,
+                       expected.top, expected.bottom));
+  if (!whole) return;
+  const Bitmap turned = e2e::Turned(reference, rotation);
+  const bool ownSize = right - left == turned.Width() && bottom - top == turned.Height();
+  Report(ownSize, Format("picture %dx%d at (%d,%d), the reference turned by %d is %dx%d", right - left, bottom - top,
+                         left, top, rotation, turned.Width(), turned.Height()));
+  if (!ownSize) return;
+  const e2e::PixelDifference difference = e2e::ComparePixels(bitmap, turned, left, top, Rgb{255, 255, 255});
+  std::printf("--   pixels: psnr_db=%.2f mean_error=%.3f max_error=%d wrong=%ld values=%ld\n", difference.psnr,
+              difference.meanError, difference.maxError, difference.wrongValues, difference.values);
+  Report(difference.Passes(),
+         Format("pixels match the reference turned by %d, white around it: mean error %.3f (at most %.2f), "
+                "%ld of %ld values off by more than %d (at most %.1f%%), PSNR %.2f dB",
+                rotation, difference.meanError, e2e::kMaxMeanError, difference.wrongValues, difference.values,
+                e2e::kLooseValue, 100.0 * e2e::kMaxWrongFraction, difference.psnr));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string bmpPath, outputPath;
+  std::string bmpPath, outputPath, referencePath;
   int exitCode = -1;
   std::vector<std::string> playerArguments;
   bool selfTest = false;
@@ -180,6 +223,8 @@ int main(int argc, char** argv) {
       selfTest = true;
     } else if (name == "--bmp" && i + 1 < argc) {
       bmpPath = argv[++i];
+    } else if (name == "--reference" && i + 1 < argc) {
+      referencePath = argv[++i];
     } else if (name == "--output" && i + 1 < argc) {
       outputPath = argv[++i];
     } else if (name == "--exit-code" && i + 1 < argc) {
@@ -189,7 +234,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (selfTest) return e2e::SelfTest() + e2e::ScriptedReportSelfTest() == 0 ? 0 : 1;
+  if (selfTest) {
+    const int pixelFailures = e2e::PixelSelfTest();
+    std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
+    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures == 0 ? 0 : 1;
+  }
   for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
 
   Case c;
@@ -197,6 +246,15 @@ int main(int argc, char** argv) {
   if (!e2e::ParseCase(playerArguments, c, error)) {
     std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
     return 2;
+  }
+  Bitmap reference;
+  if (!referencePath.empty()) {
+    if (!reference.Load(referencePath, error)) {
+      std::fprintf(stderr, "vexturn-e2e-check: reference: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), referencePath.c_str());
+    if (!c.file.empty() && !c.aspectGiven) c.video = c.aspect = e2e::Size{reference.Width(), reference.Height()};
   }
   PlayerOutput output;
   Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
@@ -256,7 +314,8 @@ int main(int argc, char** argv) {
     Bitmap bitmap;
     const bool loaded = bitmap.Load(bmpPath, error);
     Report(loaded, loaded ? "screenshot read from " + bmpPath : error);
-    if (loaded) CheckPicture(expected, bitmap);
+    if (loaded && referencePath.empty()) CheckPicture(expected, bitmap);
+    if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, c.rotation);
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
       if (loaded) Report(e2e::CheckQuadrantColours(c, expected, bitmap, ColourTolerance(c)));

@@ -15,6 +15,9 @@ cmake -S "$VEXTURN_ROOT/e2e" -B "$work" -DVEXTURN_BUILD="$VEXTURN_BUILD" >"$VEXT
 cmake --build "$work" -j "$VEXTURN_JOBS"
 # The video files of the cases, made from the test pattern (kept between runs).
 bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$work/media"
+# The stills of the pixel-for-pixel cases and their videos; their text needs a font.
+need_packages fonts-dejavu-core
+bash "$VEXTURN_ROOT/e2e/media/make_stills.sh" "$work/media"
 
 # Each lane (a Wine prefix of its own) runs its cases in turn; three lanes side by side.
 status=0
