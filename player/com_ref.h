@@ -49,6 +49,13 @@ class ComRef {
     p_ = nullptr;
     if (old != nullptr) old->Release();
   }
+  // Reset, answering the count that the Release answered (0 when nothing was held):
+  // an owner that must have held the last reference sees whether it did.
+  ULONG ResetCounted() {
+    T* const old = p_;
+    p_ = nullptr;
+    return old != nullptr ? old->Release() : 0;
+  }
   // For out-parameters.
   T** Put() {
     Reset();

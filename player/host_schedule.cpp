@@ -1,6 +1,7 @@
 #include "host_schedule.h"
 
 #include "com_ref.h"
+#include "vmr9_graph.h"
 
 namespace play {
 
@@ -26,9 +27,26 @@ bool PeriodicRequestAt(const Options& options, int frame) {
   return options.marginRequestEvery > 0 && frame > 0 && frame % options.marginRequestEvery == 0;
 }
 
+const char* ActionName(HostAction action) {
+  switch (action) {
+    case HostAction::StopRun:
+      return "stop and run";
+    case HostAction::Pause:
+      return "pause";
+    case HostAction::SeekStart:
+      return "seek to the start";
+    case HostAction::Minimize:
+      return "minimise";
+    case HostAction::CloseWindow:
+      return "destroy the window";
+  }
+  return "?";
+}
+
 }  // namespace
 
 bool HostSchedule::HasEvents(int frame) const {
+  if (frame <= ranThrough_) return false;
   if (PeriodicRequestAt(options_, frame)) return true;
   for (const auto& event : options_.resizes) {
     if (event.frame == frame) return true;
@@ -36,10 +54,19 @@ bool HostSchedule::HasEvents(int frame) const {
   for (const auto& event : options_.marginRequests) {
     if (event.frame == frame) return true;
   }
+  for (const auto& event : options_.actions) {
+    if (event.frame == frame) return true;
+    if (event.action == HostAction::Minimize && event.frame + kMinimizedFrames == frame) return true;
+  }
   return false;
 }
 
 bool HostSchedule::RunEvents(int frame) {
+  // A source that is stopped and run again delivers the frame it had not delivered
+  // yet: its events ran already.
+  if (frame <= ranThrough_) return true;
+  ranThrough_ = frame;
+  if (window_.Closed()) return true;  // the host is ending the playback
   bool ok = true;
   // Resizes first, then margin requests: a host resizes its window, then tells the
   // presenter how much room its controls now take.
@@ -65,7 +92,49 @@ bool HostSchedule::RunEvents(int frame) {
       ok = false;
     }
   }
+  // The graph and window actions last: a stop, a pause or a seek takes the state
+  // that the resizes and requests above have left.
+  ok = RunActions(frame) && ok;
   if (!ok) failed_ = true;
+  return ok;
+}
+
+bool HostSchedule::RunActions(int frame) {
+  bool ok = true;
+  for (const auto& event : options_.actions) {
+    if (event.action == HostAction::Minimize && event.frame + kMinimizedFrames == frame) {
+      const bool restored = window_.Restore();
+      Log("frame %d: window restored%s", frame, restored ? "" : " (not at its size)");
+      ok = ok && restored;
+    }
+    if (event.frame != frame) continue;
+    HRESULT hr = S_OK;
+    switch (event.action) {
+      case HostAction::StopRun:
+        hr = graph_ != nullptr ? graph_->Stop() : E_UNEXPECTED;
+        if (SUCCEEDED(hr)) hr = graph_->Resume();
+        break;
+      case HostAction::Pause:
+        hr = graph_ != nullptr ? graph_->Pause() : E_UNEXPECTED;
+        if (SUCCEEDED(hr)) {
+          SleepPumping(static_cast<DWORD>(event.seconds * 1000.0));
+          hr = graph_->Resume();
+        }
+        break;
+      case HostAction::SeekStart:
+        hr = graph_ != nullptr ? graph_->SeekToStart() : E_UNEXPECTED;
+        break;
+      case HostAction::Minimize:
+        hr = window_.Minimize() ? S_OK : E_FAIL;
+        break;
+      case HostAction::CloseWindow:
+        window_.Close();
+        closedAtFrame_ = frame;
+        break;
+    }
+    Log("frame %d: %s -> %s", frame, ActionName(event.action), HexResult(hr).c_str());
+    ok = ok && SUCCEEDED(hr);
+  }
   return ok;
 }
 
@@ -74,12 +143,19 @@ bool HostSchedule::BeforeFrame(int frame, HANDLE stopEvent) {
   requestedFrame_ = frame;
   SetEvent(request_);
   const HANDLE handles[3] = {served_, stopEvent, abandoned_};
-  return WaitForMultipleObjects(3, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
+  // A stop and run served on the host's thread starts a new streaming thread whose
+  // request may come before the old one's answer: only this frame's answer counts.
+  for (;;) {
+    if (WaitForMultipleObjects(3, handles, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    if (servedFrame_ == frame) return true;
+  }
 }
 
 void HostSchedule::ServeRequest() {
   const int frame = requestedFrame_.exchange(-1);
-  if (frame >= 0) RunEvents(frame);
+  if (frame < 0) return;
+  RunEvents(frame);
+  servedFrame_ = frame;
   SetEvent(served_);
 }
 

@@ -1,5 +1,7 @@
-// The host's own doings before given frames: resizing its window and sending
-// margin requests (VexturnResize), always on the host's (the window's) thread.
+// The host's own doings before given frames: resizing its window, sending margin
+// requests (VexturnResize), and the everyday actions on its graph and its window
+// (stop and run, pause, seek to the start, minimise, destroy the window), always
+// on the host's (the window's) thread.
 #pragma once
 
 #include "windows_headers.h"
@@ -14,6 +16,8 @@
 
 namespace play {
 
+class Vmr9Graph;
+
 class HostSchedule final : public FrameGate {
  public:
   HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library);
@@ -22,6 +26,10 @@ class HostSchedule final : public FrameGate {
   ~HostSchedule() override;
 
   void SetAllocator(IVMRSurfaceAllocator9* allocator) { allocator_ = allocator; }
+  // The graph that the actions stop, pause, run and seek; may stay null (scripted renderer).
+  void SetGraph(Vmr9Graph* graph) { graph_ = graph; }
+  // Whether `frame` has events that have not run yet (each frame's run once, even
+  // when a source delivers it again after a stop).
   bool HasEvents(int frame) const;
   // Runs the events of `frame` now; on the host's thread. False if one failed.
   bool RunEvents(int frame);
@@ -35,16 +43,24 @@ class HostSchedule final : public FrameGate {
   // Releases a waiting source for good (the host gives up).
   void Abandon();
   bool Failed() const { return failed_; }
+  // The frame before which the window was destroyed (--close-window), or -1.
+  int ClosedAtFrame() const { return closedAtFrame_; }
 
  private:
   const Options& options_;
   PlayerWindow& window_;
   const PresenterLibrary& library_;
+  bool RunActions(int frame);
+
   IVMRSurfaceAllocator9* allocator_ = nullptr;
+  Vmr9Graph* graph_ = nullptr;
   HANDLE request_ = nullptr;  // auto-reset
   HANDLE served_ = nullptr;   // auto-reset
   HANDLE abandoned_ = nullptr;
   std::atomic<int> requestedFrame_{-1};
+  std::atomic<int> servedFrame_{-1};
+  std::atomic<int> ranThrough_{-1};  // the last frame whose events ran
+  int closedAtFrame_ = -1;
   std::atomic<bool> failed_{false};
 };
 

@@ -30,7 +30,7 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
       Log("the renderer offers no IVMRSurfaceAllocatorNotify9: %s", HexResult(hr).c_str());
     } else {
       hr = session.library.Attach(window, options.rotation, options.margin, tap, allocator);
-      tap->Release();
+      session.tap = ComRef<TapRenderer>::Adopt(tap);
     }
   }
   std::printf("load_hr=%s\n", HexResult(hr).c_str());
@@ -84,20 +84,7 @@ int main(int argc, char** argv) {
       Log("%s", error.c_str());
     } else {
       const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-      {
-        PlayerWindow window;
-        if (!window.Create(options.title, options.positionX, options.positionY, options.window.width,
-                           options.window.height)) {
-          const SIZE size = window.ClientSize();
-          Log("the window does not take the client size %dx%d (it has %ldx%ld)", options.window.width,
-              options.window.height, static_cast<long>(size.cx), static_cast<long>(size.cy));
-        } else {
-          HostSchedule schedule(options, window, library);
-          Session session{options, window, library, schedule, stats};
-          status = options.renderer == RendererKind::Scripted ? PlayScripted(session) : PlayWithVmr9(session);
-          if (schedule.Failed()) status = kExitFailed;
-        }
-      }
+      status = options.cycles > 0 ? PlayPlaylist(options, library, stats) : PlayInWindow(options, library, stats);
       if (SUCCEEDED(com)) CoUninitialize();
       library.Unload();
     }

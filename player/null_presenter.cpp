@@ -140,7 +140,7 @@ HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAll
     } else {
       presenter->Release();
     }
-    tap->Release();
+    session.tap = ComRef<TapRenderer>::Adopt(tap);
   }
   std::printf("load_hr=%s\n", HexResult(hr).c_str());
   std::fflush(stdout);

@@ -40,6 +40,45 @@ bool SplitAt(const std::string& text, std::string& value, int& frame) {
   return ParseInt(text.substr(at + 1), frame) && frame >= 0;
 }
 
+// "SECONDS@FRAME" for a pause, "@FRAME" for the other actions.
+bool ParseAction(HostAction action, const std::string& text, ActionEvent& event) {
+  std::string value;
+  event.action = action;
+  if (!SplitAt(text, value, event.frame)) return false;
+  if (action == HostAction::Pause) return ParseDouble(value, event.seconds) && event.seconds <= 60.0;
+  return value.empty();
+}
+
+// The frame after which nothing of the action is left to do.
+int LastFrameOf(const ActionEvent& event) {
+  return event.action == HostAction::Minimize ? event.frame + kMinimizedFrames : event.frame;
+}
+
+bool CheckActions(const Options& options, std::string& error) {
+  if (options.actions.empty()) return true;
+  if (options.renderer != RendererKind::Vmr9) {
+    error = "host actions (--stop-run, --pause, --seek-start, --minimize, --close-window) need --renderer vmr9";
+    return false;
+  }
+  int closes = 0;
+  for (const auto& event : options.actions) {
+    if (event.action == HostAction::CloseWindow) {
+      ++closes;
+      continue;  // nothing is drawn after it
+    }
+    if (LastFrameOf(event) + kFramesAfterAction > options.frames) {
+      error = "a host action at frame " + std::to_string(event.frame) + " needs " +
+              std::to_string(kFramesAfterAction) + " frames presented after it: --frames is too small";
+      return false;
+    }
+  }
+  if (closes > 1) {
+    error = "--close-window can be given once";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -54,6 +93,13 @@ const char* UsageText() {
          "  --resize WxH@FRAME        resize the client area before FRAME (repeatable)\n"
          "  --margin-request PX@FRAME VexturnResize before FRAME (repeatable)\n"
          "  --margin-request-every N  VexturnResize before every N-th frame, margins 0..96 in turn\n"
+         "  --stop-run @FRAME         stop the graph, then run it again (repeatable)\n"
+         "  --pause SECONDS@FRAME     pause the graph, wait, run it again (repeatable)\n"
+         "  --seek-start @FRAME       seek the graph back to its start (repeatable)\n"
+         "  --minimize @FRAME         minimise the window, restore it 2 frames later (repeatable)\n"
+         "  --close-window @FRAME     destroy the window while the graph runs; the player ends\n"
+         "  --windows N               N windows in a grid, each with its graph and presenter [1]\n"
+         "  --cycles N                build, play --frames frames, tear down; N times      [off]\n"
          "  --renderer vmr9|scripted|none\n"
          "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
          "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
@@ -141,6 +187,20 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       MarginEvent event;
       ok = SplitAt(value, margin, event.frame) && ParseInt(margin, event.margin);
       if (ok) options.marginRequests.push_back(event);
+    } else if (name == "--stop-run" || name == "--pause" || name == "--seek-start" || name == "--minimize" ||
+               name == "--close-window") {
+      const HostAction action = name == "--stop-run"     ? HostAction::StopRun
+                                : name == "--pause"      ? HostAction::Pause
+                                : name == "--seek-start" ? HostAction::SeekStart
+                                : name == "--minimize"   ? HostAction::Minimize
+                                                         : HostAction::CloseWindow;
+      ActionEvent event;
+      ok = ParseAction(action, value, event);
+      if (ok) options.actions.push_back(event);
+    } else if (name == "--windows") {
+      ok = ParseInt(value, options.windows) && options.windows >= 1 && options.windows <= 16;
+    } else if (name == "--cycles") {
+      ok = ParseInt(value, options.cycles) && options.cycles >= 1;
     } else if (name == "--margin-request-every") {
       ok = ParseInt(value, options.marginRequestEvery) && options.marginRequestEvery >= 1;
     } else if (name == "--renderer") {
@@ -224,6 +284,15 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
   }
   if (options.timing && options.frames <= options.warmup) {
     error = "--timing needs more --frames than --warmup";
+    return false;
+  }
+  if (!CheckActions(options, error)) return false;
+  if ((options.windows > 1 || options.cycles > 0) && options.renderer != RendererKind::Vmr9) {
+    error = "--windows and --cycles need --renderer vmr9";
+    return false;
+  }
+  if (options.windows > 1 && options.cycles > 0) {
+    error = "--windows and --cycles cannot be combined";
     return false;
   }
   if (IsYuv(FormatInfo(options.format).layout) &&

@@ -22,6 +22,19 @@ struct MarginEvent {
   int margin = 0;
   int frame = 0;
 };
+// What a host does to its graph or its window while the video plays.
+enum class HostAction { StopRun, Pause, SeekStart, Minimize, CloseWindow };
+struct ActionEvent {
+  HostAction action = HostAction::StopRun;
+  double seconds = 0.0;  // Pause only: how long the graph stays paused
+  int frame = 0;
+};
+// Frames that must be presented after the last host action before the screenshot,
+// so that it shows the picture as the action left it once it is drawn again.
+constexpr int kFramesAfterAction = 3;
+// A minimised window is restored this many frames later, so that frames arrive
+// while it is minimised.
+constexpr int kMinimizedFrames = 2;
 
 enum class RendererKind { Vmr9, Scripted, None };
 enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
@@ -39,6 +52,9 @@ struct Options {
   std::vector<ResizeEvent> resizes;
   std::vector<MarginEvent> marginRequests;
   int marginRequestEvery = 0;  // 0: none; else a request before every N-th frame
+  std::vector<ActionEvent> actions;
+  int windows = 1;  // windows side by side, each with its own graph and presenter
+  int cycles = 0;   // 0: one playback; else build, play and tear down this many times
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
   bool timing = false;  // print the frame rate and CPU time of the timed frames

@@ -29,6 +29,25 @@ bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet) {
   return true;
 }
 
+// After the host destroyed its window the graph still runs: the frames on their
+// way reach the presenter (up to a few, for at most two seconds) before the
+// teardown. Prints "window_closed frame=F presented_after=N failed_after=N".
+void LetFramesArriveAfterClose(Session& session) {
+  const PresentStats& stats = session.stats;
+  const long presented = stats.presented, failed = stats.failed;
+  const ULONGLONG deadline = GetTickCount64() + 2000u;
+  constexpr long kFramesAfterClose = 3;
+  while (stats.presented + stats.failed - presented - failed < kFramesAfterClose) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    const HANDLE handles[2] = {stats.presentedEvent, session.schedule.RequestEvent()};
+    if (WaitPumping(handles, 2, static_cast<DWORD>(deadline - now)) == 1) session.schedule.ServeRequest();
+  }
+  std::printf("window_closed frame=%d presented_after=%ld failed_after=%ld\n", session.schedule.ClosedAtFrame(),
+              stats.presented - presented, stats.failed - failed);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int PlayWithVmr9(Session& session) {
@@ -50,6 +69,7 @@ int PlayWithVmr9(Session& session) {
     if (FAILED(hr)) return kExitFailed;
     session.schedule.SetAllocator(allocator.Get());
   }
+  session.schedule.SetGraph(&graph);
   FrameTimer timer(1, options.warmup, options.frames);
 
   SourceSettings settings;
@@ -75,7 +95,7 @@ int PlayWithVmr9(Session& session) {
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(options.timeoutSeconds) * 1000u;
     bool done = false;
     bool complete = false;
-    while (!(done && complete)) {
+    while (!(done && complete) && !session.window.Closed()) {
       const ULONGLONG now = GetTickCount64();
       if (now >= deadline) break;
       const HANDLE handles[3] = {session.schedule.RequestEvent(), source->DoneEvent(), graph.EventHandle()};
@@ -97,7 +117,9 @@ int PlayWithVmr9(Session& session) {
         if (WaitPumping(events, 1, static_cast<DWORD>(left)) == 0) complete = graph.TakeEvents();
       }
     }
-    if (source->FramesDelivered() < options.frames) {
+    if (session.window.Closed()) {
+      LetFramesArriveAfterClose(session);
+    } else if (source->FramesDelivered() < options.frames) {
       Log("only %d of %d frames delivered", source->FramesDelivered(), options.frames);
       status = kExitFailed;
     } else if (!done) {
@@ -111,13 +133,25 @@ int PlayWithVmr9(Session& session) {
       Log("the presenter re-created its device; this renderer does not allocate its surfaces again");
     }
     if (status == kExitOk && options.timing && !PrintTiming(timer, baseWorkingSet)) status = kExitFailed;
-    if (status == kExitOk && !FinishScreen(session)) status = kExitFailed;
+    if (status == kExitOk && !session.window.Closed() && !FinishScreen(session)) status = kExitFailed;
   }
 
   session.schedule.Abandon();
+  session.schedule.SetGraph(nullptr);
   graph.TearDown();
+  // The presenter holds the tap as its notification interface until it is
+  // destroyed, and the renderer keeps the presenter until it is destroyed itself:
+  // the tap lets go of the renderer, which then ends and releases the presenter.
+  if (session.tap) session.tap->LetGoOfRenderer();
+  session.tap.Reset();
   source.Reset();
-  allocator.Reset();
+  // The renderer has let go of the presenter with the graph: the player's reference
+  // is the last one, and the presenter (its device, its surfaces) goes with it.
+  const ULONG left = allocator.ResetCounted();
+  if (left != 0) {
+    Log("the presenter is still referenced %lu time(s) after the teardown", static_cast<unsigned long>(left));
+    status = kExitFailed;
+  }
   return status;
 }
 

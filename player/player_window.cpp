@@ -101,6 +101,27 @@ bool PlayerWindow::SetClientSize(int clientWidth, int clientHeight) {
   return now.cx == clientWidth && now.cy == clientHeight;
 }
 
+bool PlayerWindow::Minimize() {
+  beforeMinimize_ = ClientSize();
+  ShowWindow(window_, SW_MINIMIZE);
+  PumpMessages();
+  return IsIconic(window_) != FALSE;
+}
+
+bool PlayerWindow::Restore() {
+  ShowWindow(window_, SW_RESTORE);
+  PumpMessages();
+  const SIZE now = ClientSize();
+  return IsIconic(window_) == FALSE && now.cx == beforeMinimize_.cx && now.cy == beforeMinimize_.cy;
+}
+
+void PlayerWindow::Close() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  window_ = nullptr;
+  closed_ = true;
+  PumpMessages();
+}
+
 SIZE PlayerWindow::ClientSize() const {
   RECT client{};
   GetClientRect(window_, &client);

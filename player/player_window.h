@@ -21,6 +21,13 @@ class PlayerWindow {
   // Changes the client size (the window's outer size follows); true when the client
   // area has the size asked for afterwards.
   bool SetClientSize(int clientWidth, int clientHeight);
+  // Minimises the window; Restore brings it back, true when its client area has the
+  // size it had before.
+  bool Minimize();
+  bool Restore();
+  // Destroys the window now (the host closing it); Handle() is null from then on.
+  void Close();
+  bool Closed() const { return closed_; }
   HWND Handle() const { return window_; }
   SIZE ClientSize() const;
   // The client area's top-left corner in screen coordinates.
@@ -33,6 +40,8 @@ class PlayerWindow {
  private:
   HWND window_ = nullptr;
   DWORD style_ = WS_OVERLAPPEDWINDOW;
+  SIZE beforeMinimize_{0, 0};
+  bool closed_ = false;
 };
 
 // Dispatches every message waiting for this thread.

@@ -87,7 +87,13 @@ ULONG TapRenderer::Release() {
   return static_cast<ULONG>(left);
 }
 
+void TapRenderer::LetGoOfRenderer() {
+  inner_.Reset();
+  identity_.Reset();
+}
+
 HRESULT TapRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocator9* allocator) {
+  if (!inner_) return E_UNEXPECTED;
   if (allocator == nullptr) return inner_->AdviseSurfaceAllocator(userId, nullptr);
   TapPresenter* tap = nullptr;
   HRESULT hr = TapPresenter::Create(allocator, this, stats_, &tap);
@@ -99,12 +105,14 @@ HRESULT TapRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocat
 }
 
 HRESULT TapRenderer::SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
+  if (!inner_) return E_UNEXPECTED;
   const HRESULT hr = inner_->SetD3DDevice(device, monitor);
   if (Verbose()) Log("SetD3DDevice(%p) -> %s", static_cast<void*>(device), HexResult(hr).c_str());
   return hr;
 }
 
 HRESULT TapRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
+  if (!inner_) return E_UNEXPECTED;
   ++stats_->recreations;
   if (stats_->inPresent) stats_->recreatedInPresent = true;
   const HRESULT hr = inner_->ChangeD3DDevice(device, monitor);
@@ -115,6 +123,7 @@ HRESULT TapRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor)
 
 HRESULT TapRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
                                            IDirect3DSurface9** surface) {
+  if (!inner_) return E_UNEXPECTED;
   const HRESULT hr = inner_->AllocateSurfaceHelper(allocInfo, numBuffers, surface);
   if (Verbose() && allocInfo != nullptr) {
     Log("AllocateSurfaceHelper(flags %s, %lux%lu, %s, pool %d, buffers %lu) -> %s",
@@ -127,6 +136,7 @@ HRESULT TapRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD*
 }
 
 HRESULT TapRenderer::NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2) {
+  if (!inner_) return E_UNEXPECTED;
   const HRESULT hr = inner_->NotifyEvent(eventCode, param1, param2);
   if (Verbose()) Log("NotifyEvent(0x%lX) -> %s", static_cast<unsigned long>(eventCode), HexResult(hr).c_str());
   return hr;

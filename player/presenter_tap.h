@@ -49,6 +49,12 @@ class TapRenderer final : public IVMRSurfaceAllocatorNotify9 {
                                                   IDirect3DSurface9** surface) override;
   HRESULT STDMETHODCALLTYPE NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2) override;
 
+  // Lets go of the renderer, once its graph is torn down. The presenter keeps its
+  // notification interface (this tap) until it is destroyed, and the renderer keeps
+  // its presenter until it is destroyed itself: without this, each keeps the other
+  // alive for good. Every call after it answers E_UNEXPECTED.
+  void LetGoOfRenderer();
+
   // The renderer's own notification interface and identity.
   IVMRSurfaceAllocatorNotify9* Inner() const { return inner_.Get(); }
   IUnknown* InnerIdentity() const { return identity_.Get(); }

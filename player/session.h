@@ -15,6 +15,9 @@ struct Session {
   PresenterLibrary& library;
   HostSchedule& schedule;
   PresentStats& stats;
+  // The layer between the presenter and the system's renderer, once attached: the
+  // playback has it let go of the renderer after the teardown.
+  ComRef<TapRenderer> tap;
 };
 
 // Exit codes of the player.
@@ -35,5 +38,10 @@ bool FinishScreen(Session& session);
 // The two ways of playing; each returns an exit code.
 int PlayWithVmr9(Session& session);
 int PlayScripted(Session& session);
+
+// One playback in a new window at the options' position and size; an exit code.
+int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats);
+// --cycles N: PlayInWindow N times, printing "cycle=K status=S presented=N private_kb=N" after each.
+int PlayPlaylist(const Options& options, PresenterLibrary& library, PresentStats& stats);
 
 }  // namespace play

@@ -73,6 +73,7 @@ class SourcePin final : public IPin {
   HANDLE thread_ = nullptr;
   HANDLE stopEvent_ = nullptr;
   long strideBytes_ = 0;
+  int segmentStart_ = 0;  // the first frame since the last start of streaming
   bool bottomUp_ = true;
   std::vector<std::uint8_t> pattern_;  // one frame in the layout last asked for
   bool patternBottomUp_ = true;

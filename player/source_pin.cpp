@@ -202,7 +202,10 @@ DWORD WINAPI SourcePin::StreamThread(void* self) {
 void SourcePin::Stream() {
   const SourceSettings& settings = filter_.settings_;
   connected_->NewSegment(0, 0x7FFFFFFFFFFFFFFFll, 1.0);
-  int index = 0;
+  // Stopped and run again, the source goes on from the first frame it has not
+  // delivered, as a file goes on from its position; the new segment's times start at 0.
+  segmentStart_ = filter_.delivered_;
+  int index = segmentStart_;
   for (; index < settings.frames; ++index) {
     if (WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0) break;
     if (settings.gate != nullptr && !settings.gate->BeforeFrame(index, stopEvent_)) break;
@@ -255,14 +258,15 @@ HRESULT SourcePin::DeliverFrame(int index) {
   std::memcpy(bits, pattern_.data(), pattern_.size());
   sample->SetActualDataLength(bytes);
   if (settings.fps > 0.0) {
-    REFERENCE_TIME start = static_cast<REFERENCE_TIME>(index * 10000000.0 / settings.fps);
-    REFERENCE_TIME end = static_cast<REFERENCE_TIME>((index + 1) * 10000000.0 / settings.fps);
+    const int inSegment = index - segmentStart_;
+    REFERENCE_TIME start = static_cast<REFERENCE_TIME>(inSegment * 10000000.0 / settings.fps);
+    REFERENCE_TIME end = static_cast<REFERENCE_TIME>((inSegment + 1) * 10000000.0 / settings.fps);
     sample->SetTime(&start, &end);
   } else {
     sample->SetTime(nullptr, nullptr);
   }
   sample->SetSyncPoint(TRUE);
-  sample->SetDiscontinuity(index == 0 ? TRUE : FALSE);
+  sample->SetDiscontinuity(index == segmentStart_ ? TRUE : FALSE);
   return input_->Receive(sample.Get());
 }
 

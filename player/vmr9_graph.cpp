@@ -129,8 +129,18 @@ void Vmr9Graph::HideRendererWindow() {
   if (Verbose()) Log("graph: IVideoWindow AutoShow off %s, hidden %s", HexResult(autoShow).c_str(), HexResult(visible).c_str());
 }
 
-void Vmr9Graph::Stop() {
-  if (control_) control_->Stop();
+HRESULT Vmr9Graph::Stop() { return control_ ? control_->Stop() : E_UNEXPECTED; }
+
+HRESULT Vmr9Graph::Pause() { return control_ ? control_->Pause() : E_UNEXPECTED; }
+
+HRESULT Vmr9Graph::Resume() { return control_ ? control_->Run() : E_UNEXPECTED; }
+
+HRESULT Vmr9Graph::SeekToStart() {
+  ComRef<IMediaSeeking> seeking;
+  HRESULT hr = graph_ ? graph_.As(seeking) : E_UNEXPECTED;
+  if (FAILED(hr)) return hr;
+  LONGLONG start = 0;
+  return seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
 
 void Vmr9Graph::TearDown() {

@@ -35,7 +35,12 @@ class Vmr9Graph {
   bool TakeEvents();
   // Asks the renderer not to show a video window of its own, where it lets us.
   void HideRendererWindow();
-  void Stop();
+  HRESULT Stop();
+  // The host's actions on a running graph: Pause, Resume (Run again, the clock as it
+  // was), and a seek back to the start through the graph's IMediaSeeking.
+  HRESULT Pause();
+  HRESULT Resume();
+  HRESULT SeekToStart();
   // Stops the graph, removes the filters and lets go of everything.
   void TearDown();
 

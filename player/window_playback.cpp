@@ -1,0 +1,23 @@
+// One playback in a window of its own: the window at its first client size, the
+// host's schedule, and the graph (or the scripted renderer) that plays into it.
+#include "session.h"
+
+namespace play {
+
+int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats) {
+  PlayerWindow window;
+  if (!window.Create(options.title, options.positionX, options.positionY, options.window.width,
+                     options.window.height)) {
+    const SIZE size = window.ClientSize();
+    Log("the window does not take the client size %dx%d (it has %ldx%ld)", options.window.width,
+        options.window.height, static_cast<long>(size.cx), static_cast<long>(size.cy));
+    return kExitFailed;
+  }
+  HostSchedule schedule(options, window, library);
+  Session session{options, window, library, schedule, stats, {}};
+  int status = options.renderer == RendererKind::Scripted ? PlayScripted(session) : PlayWithVmr9(session);
+  if (schedule.Failed()) status = kExitFailed;
+  return status;
+}
+
+}  // namespace play
