@@ -24,12 +24,14 @@ e2e_wine_env() {
 }
 
 # e2e_make_prefix DIR win64|win32: makes the prefix unless one made by this Wine
-# for this architecture is there already.
+# for this architecture is there already. Its windows are not left to a window
+# manager: Xvfb runs none, and Wine waits two seconds for one each time a managed
+# window is hidden or destroyed (every player's end, every cycle of a playlist).
 e2e_make_prefix() {
   local dir="$1" arch="$2"
   local stamp="$dir/.vexturn-prefix"
   local want
-  want="$(wine --version 2>/dev/null) $arch"
+  want="$(wine --version 2>/dev/null) $arch unmanaged"
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return 0; fi
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
@@ -40,6 +42,10 @@ e2e_make_prefix() {
     unset DISPLAY
     timeout 300 wineboot -i >"$dir.boot.log" 2>&1
     status=$?
+    if [ "$status" -eq 0 ]; then
+      timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$dir.boot.log" 2>&1
+      status=$?
+    fi
     timeout 60 wineserver -w >>"$dir.boot.log" 2>&1 || timeout 30 wineserver -k >>"$dir.boot.log" 2>&1 || true
     exit "$status"
   ) || status=$?

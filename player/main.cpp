@@ -84,7 +84,13 @@ int main(int argc, char** argv) {
       Log("%s", error.c_str());
     } else {
       const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-      status = options.cycles > 0 ? PlayPlaylist(options, library, stats) : PlayInWindow(options, library, stats);
+      if (options.cycles > 0) {
+        status = PlayPlaylist(options, library, stats);
+      } else if (options.windows > 1) {
+        status = PlayWindows(options, library, stats);
+      } else {
+        status = PlayInWindow(options, library, stats);
+      }
       if (SUCCEEDED(com)) CoUninitialize();
       library.Unload();
     }

@@ -1,6 +1,7 @@
 #include "player_window.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "com_ref.h"
@@ -25,16 +26,23 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 bool RegisterOnce() {
-  static bool registered = false;
-  if (registered) return true;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.lpszClassName = kClassName;
-  registered = RegisterClassExW(&windowClass) != 0;
+  // Once for the process, whichever of the windows' threads comes first.
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
   return registered;
+}
+
+bool IsPlayerWindow(HWND window) {
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  return std::wcscmp(className, kClassName) == 0;
 }
 
 std::wstring Widen(const std::string& text) {
@@ -52,7 +60,8 @@ BOOL CALLBACK HideOther(HWND window, LPARAM parameter) {
   const auto* const context = reinterpret_cast<const HideContext*>(parameter);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (window != context->keep && process == context->process && IsWindowVisible(window)) {
+  // The player's other windows (--windows) stay: they do not overlap this one.
+  if (window != context->keep && process == context->process && IsWindowVisible(window) && !IsPlayerWindow(window)) {
     if (Verbose()) {
       wchar_t className[128] = {};
       GetClassNameW(window, className, 128);
@@ -71,12 +80,17 @@ PlayerWindow::~PlayerWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+SIZE PlayerWindow::OuterSize(int clientWidth, int clientHeight) {
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
 bool PlayerWindow::Create(const std::string& title, int x, int y, int clientWidth, int clientHeight) {
   if (!RegisterOnce()) return false;
-  RECT outer{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&outer, style_, FALSE, 0);
-  window_ = CreateWindowExW(0, kClassName, Widen(title).c_str(), style_, x, y, outer.right - outer.left,
-                            outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const SIZE outer = OuterSize(clientWidth, clientHeight);
+  window_ = CreateWindowExW(0, kClassName, Widen(title).c_str(), kStyle, x, y, outer.cx, outer.cy, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) return false;
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);

@@ -16,6 +16,8 @@ class PlayerWindow {
   PlayerWindow& operator=(const PlayerWindow&) = delete;
   ~PlayerWindow();
 
+  // The window's outer size for a client area of this size.
+  static SIZE OuterSize(int clientWidth, int clientHeight);
   // Creates and shows the window with exactly this client size. False on failure.
   bool Create(const std::string& title, int x, int y, int clientWidth, int clientHeight);
   // Changes the client size (the window's outer size follows); true when the client
@@ -39,7 +41,7 @@ class PlayerWindow {
 
  private:
   HWND window_ = nullptr;
-  DWORD style_ = WS_OVERLAPPEDWINDOW;
+  static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
   SIZE beforeMinimize_{0, 0};
   bool closed_ = false;
 };

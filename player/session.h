@@ -41,6 +41,10 @@ int PlayScripted(Session& session);
 
 // One playback in a new window at the options' position and size; an exit code.
 int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats);
+// --windows N: N playbacks at once, each in its own window and thread, tiled in a
+// grid on the virtual screen; prints "window=K presented=N failed=N last_hr=0x... status=S"
+// for each and adds them up in `total`.
+int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats& total);
 // --cycles N: PlayInWindow N times, printing "cycle=K status=S presented=N private_kb=N" after each.
 int PlayPlaylist(const Options& options, PresenterLibrary& library, PresentStats& stats);
 
