@@ -84,3 +84,14 @@ e2e_case(win32 scripted-recreate-r90 --renderer scripted --rotation 90 --margin 
 e2e_case(win32 attach-invalid-window --invalid-window)
 e2e_case(win32 scripted-buffers3   --renderer scripted --buffers 3 --rotation 270 --frames 12 --resize 700x500@4 --margin-request 30@4)
 e2e_case(win32 scripted-yv12-r90   --renderer scripted --format yv12 --rotation 90 --margin 100 --frames 6)
+
+# The host's everyday actions while the graph runs, each before a frame, with frames
+# drawn after it before the screenshot: stop and run, pause, minimise and restore.
+e2e_case(win64 host-stop-run       --rotation 90  --margin 60 --frames 16 --stop-run @6)
+e2e_case(win64 host-pause          --rotation 270 --frames 16 --pause 0.3@6)
+e2e_case(win64 host-minimize       --rotation 180 --frames 16 --minimize @5)
+# The window destroyed while the graph runs: the frames after it answer that the
+# window is gone, and the player tears the graph down and ends by itself.
+e2e_case(win64 host-close-window   --rotation 90  --frames 20 --close-window @8)
+# Four windows at once, each with its own graph and presenter, each picture checked.
+e2e_case(win64 windows-4           --windows 4 --window 640x360 --rotation 90 --frames 10)

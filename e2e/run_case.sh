@@ -62,8 +62,28 @@ for argument in "$@"; do
   player_arguments+=("$argument")
 done
 
+# A screen large enough for the case's grid of windows (--windows N, each of
+# --window WxH and its frame), at least the usual 1600x1200.
+screen_for_case() {
+  local windows=1 width=800 height=600
+  while [ "$#" -gt 0 ]; do
+    case "$1" in
+      --windows) windows="$2"; shift ;;
+      --window) width="${2%x*}"; height="${2#*x}"; shift ;;
+    esac
+    shift
+  done
+  local columns=1
+  while [ $((columns * columns)) -lt "$windows" ]; do columns=$((columns + 1)); done
+  local rows=$(((windows + columns - 1) / columns))
+  local screen_width=$((columns * (width + 64))) screen_height=$((rows * (height + 96)))
+  [ "$screen_width" -lt 1600 ] && screen_width=1600
+  [ "$screen_height" -lt 1200 ] && screen_height=1200
+  echo "${screen_width}x${screen_height}x24"
+}
+
 trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
-e2e_start_xvfb "$case_dir/xvfb.log" || exit 1
+e2e_start_xvfb "$case_dir/xvfb.log" "$(screen_for_case "$@")" || exit 1
 echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up
 player_status=0
 ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \

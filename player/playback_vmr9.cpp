@@ -30,13 +30,13 @@ bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet) {
 }
 
 // After the host destroyed its window the graph still runs: the frames on their
-// way reach the presenter (up to a few, for at most two seconds) before the
+// way reach the presenter (at least one, for at most two seconds) before the
 // teardown. Prints "window_closed frame=F presented_after=N failed_after=N".
 void LetFramesArriveAfterClose(Session& session) {
   const PresentStats& stats = session.stats;
   const long presented = stats.presented, failed = stats.failed;
   const ULONGLONG deadline = GetTickCount64() + 2000u;
-  constexpr long kFramesAfterClose = 3;
+  constexpr long kFramesAfterClose = 1;
   while (stats.presented + stats.failed - presented - failed < kFramesAfterClose) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) break;

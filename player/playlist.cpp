@@ -5,7 +5,7 @@
 // private memory is printed after every cycle, so that growth shows.
 #include <cstdio>
 
-#include "process_memory.h"
+#include "process_clock.h"
 #include "session.h"
 
 namespace play {
@@ -15,8 +15,8 @@ int PlayPlaylist(const Options& options, PresenterLibrary& library, PresentStats
   for (int cycle = 1; cycle <= options.cycles; ++cycle) {
     const long before = stats.presented;
     const int cycleStatus = PlayInWindow(options, library, stats);
-    std::printf("cycle=%d status=%d presented=%ld private_kb=%lld\n", cycle, cycleStatus,
-                stats.presented - before, PrivateKilobytes());
+    std::printf("cycle=%d status=%d presented=%ld private_kb=%zu\n", cycle, cycleStatus, stats.presented - before,
+                ProcessPrivateBytes() / 1024);
     std::fflush(stdout);
     if (cycleStatus != kExitOk) {
       status = cycleStatus;

@@ -41,4 +41,16 @@ std::size_t ProcessWorkingSetBytes() {
   return counters.WorkingSetSize;
 }
 
+std::size_t ProcessPrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                               sizeof counters)) {
+    return 0;
+  }
+  // Windows gives the private commit charge in both fields; Wine fills only
+  // PagefileUsage (with the process's anonymous resident memory).
+  return counters.PrivateUsage > counters.PagefileUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
 }  // namespace play

@@ -1,5 +1,5 @@
 // Readings of the player's own process for its timing: the wall clock, the CPU
-// time of all its threads and its resident memory.
+// time of all its threads, its resident and its private memory.
 #pragma once
 
 #include "windows_headers.h"
@@ -20,5 +20,7 @@ double CpuSeconds(const ProcessReading& start, const ProcessReading& end);
 
 // The process's resident memory now (its working set); 0 if the system does not say.
 std::size_t ProcessWorkingSetBytes();
+// The process's private memory now (what it allocated for itself); 0 if the system does not say.
+std::size_t ProcessPrivateBytes();
 
 }  // namespace play

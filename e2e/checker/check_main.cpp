@@ -26,6 +26,7 @@
 
 #include "bitmap.h"
 #include "geometry_model.h"
+#include "host_checks.h"
 #include "pattern_checks.h"
 #include "pixel_compare.h"
 #include "scripted_report.h"
@@ -269,6 +270,10 @@ int main(int argc, char** argv) {
            Format("LoadVexturn answered 0x%08lX, expected 0x%08lX", output.loadHr, wanted));
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.presented == 0 && output.failed == 0, Format("no frame presented (%ld)", output.presented));
+  } else if (c.closeWindowAt >= 0) {
+    Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
+    Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,
+                                  exitCode));
   } else {
     // The scripted renderer's case decides from the platform's answers whether its
     // frames can be shown at all.
@@ -307,15 +312,32 @@ int main(int argc, char** argv) {
     Report(output.failed == 0 && output.lastHr == 0,
            Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
     // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.
-    const bool countOk = c.fps > 0.0 ? output.presented >= 1 && output.presented <= expected.presentCalls
-                                     : output.presented == expected.presentCalls;
-    Report(countOk, Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
-                           c.fps > 0.0 ? "1 to " : "", expected.presentCalls));
+    const auto countOk = [&](long presented, int windows) {
+      return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
+                         : presented == windows * expected.presentCalls;
+    };
+    Report(countOk(output.presented, c.windows),
+           Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
+                  c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls));
+    // Several windows: each has its own line, and its own screenshot with the same picture.
+    if (c.windows > 1) {
+      const auto lines = e2e::ReadWindowLines(outputPath);
+      Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
+      for (const auto& line : lines) {
+        Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && countOk(line.presented, 1),
+               Format("window %d: exit status %d, %ld presented, %ld failed, last answer 0x%08lX", line.number,
+                      line.status, line.presented, line.failed, line.lastHr));
+      }
+    }
     Bitmap bitmap;
-    const bool loaded = bitmap.Load(bmpPath, error);
-    Report(loaded, loaded ? "screenshot read from " + bmpPath : error);
-    if (loaded && referencePath.empty()) CheckPicture(expected, bitmap);
-    if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, c.rotation);
+    bool loaded = false;
+    for (int window = 1; window <= c.windows; ++window) {
+      const std::string shot = c.windows > 1 ? e2e::NumberedPath(bmpPath, window) : bmpPath;
+      loaded = bitmap.Load(shot, error);
+      Report(loaded, loaded ? "screenshot read from " + shot : error);
+      if (loaded && referencePath.empty()) CheckPicture(expected, bitmap);
+      if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, c.rotation);
+    }
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
       if (loaded) Report(e2e::CheckQuadrantColours(c, expected, bitmap, ColourTolerance(c)));

@@ -77,6 +77,11 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
     bool ok = true;
     if (name == "--rotation") {
       ok = ParseInt(value, c.rotation);
+    } else if (name == "--close-window") {
+      std::string nothing;
+      ok = SplitAt(value, nothing, c.closeWindowAt) && nothing.empty();
+    } else if (name == "--windows") {
+      ok = ParseInt(value, c.windows) && c.windows >= 1;
     } else if (name == "--margin") {
       ok = ParseInt(value, c.margin);
     } else if (name == "--window") {

@@ -36,6 +36,8 @@ struct Case {
   bool aspectGiven = false;
   Size aspect;
   bool invalidWindow = false;
+  int closeWindowAt = -1;  // the frame before which the host destroys its window
+  int windows = 1;         // windows side by side, each showing the same picture
   // The scripted renderer's requests.
   int buffers = 1;
   int minBuffers = 0;

@@ -1,0 +1,84 @@
+#include "host_checks.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace e2e {
+namespace {
+
+// HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE): a frame for a window that is gone.
+constexpr unsigned long kWindowGone = 0x80070578ul;
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Text(const char* format, long a, long b, long c = 0, long d = 0) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
+
+}  // namespace
+
+std::vector<WindowLine> ReadWindowLines(const std::string& outputPath) {
+  std::vector<WindowLine> windows;
+  for (const auto& line : Lines(outputPath)) {
+    WindowLine window;
+    if (std::sscanf(line.c_str(), "window=%d presented=%ld failed=%ld last_hr=%lx status=%d", &window.number,
+                    &window.presented, &window.failed, &window.lastHr, &window.status) == 5) {
+      windows.push_back(window);
+    }
+  }
+  return windows;
+}
+
+ClosedLine ReadClosedLine(const std::string& outputPath) {
+  ClosedLine closed;
+  for (const auto& line : Lines(outputPath)) {
+    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_after=%ld failed_after=%ld", &closed.frame,
+                    &closed.presentedAfter, &closed.failedAfter) == 3) {
+      closed.seen = true;
+    }
+  }
+  return closed;
+}
+
+Findings CheckClosedWindow(const Case& c, const ClosedLine& closed, long presented, long failed,
+                           unsigned long lastHr, int exitCode) {
+  Findings findings;
+  findings.push_back({exitCode == 0, Text("player exit code %ld: it tore the graph down and ended by itself", exitCode, 0)});
+  findings.push_back({closed.seen && closed.frame == c.closeWindowAt,
+                      Text("window closed before frame %ld (expected %ld)", closed.frame, c.closeWindowAt)});
+  if (!closed.seen) return findings;
+  // The frames before the close were drawn; after it, none can be.
+  findings.push_back({presented - closed.presentedAfter >= c.closeWindowAt,
+                      Text("%ld frames presented before the close, expected at least %ld",
+                           presented - closed.presentedAfter, c.closeWindowAt)});
+  findings.push_back({closed.presentedAfter == 0,
+                      Text("%ld frames answered with success after the close, expected none", closed.presentedAfter, 0)});
+  findings.push_back({failed == closed.failedAfter,
+                      Text("%ld PresentImage failures, all %ld of them after the close", failed, closed.failedAfter)});
+  if (closed.failedAfter > 0) {
+    findings.push_back({lastHr == kWindowGone,
+                        Text("frames after the close answer 0x%08lX, expected 0x%08lX (the window is gone)",
+                             static_cast<long>(lastHr), static_cast<long>(kWindowGone))});
+  }
+  return findings;
+}
+
+std::string NumberedPath(const std::string& path, int number) {
+  const std::size_t slash = path.find_last_of("\\/");
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+}
+
+}  // namespace e2e
