@@ -61,16 +61,16 @@ e2e_case(win64 scripted-yuy2-r270  --renderer scripted --format yuy2 --rotation 
 e2e_case(win64 scripted-buffers3   --renderer scripted --buffers 3 --min-buffers 2 --rotation 90 --margin 40 --frames 12 --resize 640x480@5 --margin-request 100@5)
 # Mixing mode: render-target textures in the display's format; refused, they
 # have no fallback and the allocation's failure is the helper's.
-e2e_case(win64 scripted-mixing-r0   --renderer scripted --mixing --buffers 2 --rotation 0 --frames 6)
+e2e_case(win64 scripted-mixing-r0   --renderer scripted --mixing --buffers 2 --rotation 0 --window 640x480 --frames 6)
 e2e_case(win64 scripted-mixing-r270 --renderer scripted --mixing --rotation 270 --margin 100 --frames 6)
 e2e_case(win64 scripted-mixing-refused --renderer scripted --mixing --refuse-render-targets --frames 6)
 # The decoders' formats as offscreen surfaces (rgb32 and yuy2 above), one rotation each.
 e2e_case(win64 scripted-yv12-r0     --renderer scripted --format yv12 --rotation 0 --frames 6)
 e2e_case(win64 scripted-nv12-r90    --renderer scripted --format nv12 --rotation 90 --margin 60 --frames 6)
 e2e_case(win64 scripted-uyvy-r180   --renderer scripted --format uyvy --rotation 180 --frames 6)
-e2e_case(win64 scripted-rgb24-r270  --renderer scripted --format rgb24 --rotation 270 --frames 6)
-e2e_case(win64 scripted-rgb565-r90  --renderer scripted --format rgb565 --rotation 90 --frames 6)
-e2e_case(win64 scripted-x8r8g8b8-r180 --renderer scripted --format x8r8g8b8 --rotation 180 --window 700x500 --frames 6)
+e2e_case(win64 scripted-rgb24-r270  --renderer scripted --format rgb24 --rotation 270 --window 480x640 --frames 6)
+e2e_case(win64 scripted-rgb565-r90  --renderer scripted --format rgb565 --rotation 90 --window 480x640 --frames 6)
+e2e_case(win64 scripted-x8r8g8b8-r180 --renderer scripted --format x8r8g8b8 --rotation 180 --window 640x480 --frames 6)
 
 # LoadVexturn's answers: a handle that is not a window, a null renderer.
 e2e_case(win64 attach-invalid-window --invalid-window)

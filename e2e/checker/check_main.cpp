@@ -341,7 +341,17 @@ int main(int argc, char** argv) {
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
       if (loaded) Report(e2e::CheckQuadrantColours(c, expected, bitmap, ColourTolerance(c)));
-      if (loaded && c.buffers > 1) Report(e2e::CheckBufferMarker(c, expected, bitmap, expected.lastDrawnCall % c.buffers));
+      const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
+      if (loaded && lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
+      // At the video's own size an exact format is compared pixel for pixel, edges and marker included.
+      int left = 0, top = 0, right = 0, bottom = 0;
+      const bool turned = c.rotation == 90 || c.rotation == 270;
+      const bool ownSize = WholePixels(expected, left, top, right, bottom) &&
+                           right - left == (turned ? c.video.height : c.video.width) &&
+                           bottom - top == (turned ? c.video.width : c.video.height);
+      if (loaded && ownSize && ColourTolerance(c) == 0) {
+        CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer), c.rotation);
+      }
     }
   }
   std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");

@@ -43,6 +43,15 @@ std::string Text(const Rgb& c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
+// Buffer k's marker cell in video pixels: [left, right) x [0, bottom).
+struct MarkerCell {
+  int left, right, bottom;
+};
+MarkerCell MarkerCellOf(const Case& c, int k) {
+  const int cellWidth = std::max(2, c.video.width / 32 / 2 * 2), cellHeight = std::max(2, c.video.height / 24 / 2 * 2);
+  return MarkerCell{k * cellWidth, (k + 1) * cellWidth, cellHeight};
+}
+
 }  // namespace
 
 Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitmap& bitmap, int tolerance) {
@@ -85,12 +94,11 @@ Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitma
 }
 
 Findings CheckBufferMarker(const Case& c, const Outcome& outcome, const Bitmap& bitmap, int lastBuffer) {
-  const int width = c.video.width, height = c.video.height;
-  const int cellWidth = std::max(2, width / 32 / 2 * 2), cellHeight = std::max(2, height / 24 / 2 * 2);
+  const double width = c.video.width, height = c.video.height;
   Findings findings;
   for (int k = 0; k < c.buffers; ++k) {
-    const PictureRect cell{static_cast<double>(k * cellWidth) / width, 0.0,
-                           static_cast<double>((k + 1) * cellWidth) / width, static_cast<double>(cellHeight) / height};
+    const MarkerCell marker = MarkerCellOf(c, k);
+    const PictureRect cell{marker.left / width, 0.0, marker.right / width, marker.bottom / height};
     const ScreenRect area = OnScreen(c, outcome, cell, 0.0);
     if (area.right - area.left + 1 < kSmallestCell || area.bottom - area.top + 1 < kSmallestCell) {
       findings.push_back({false, "buffer " + std::to_string(k) + "'s marker cell is too small on screen to sample"});
@@ -106,6 +114,21 @@ Findings CheckBufferMarker(const Case& c, const Outcome& outcome, const Bitmap& 
                                                   Text(pixel) + ", expected " + (wanted ? "black" : "red")});
   }
   return findings;
+}
+
+Bitmap PatternPicture(const Case& c, int marker) {
+  const int width = c.video.width, height = c.video.height;
+  Bitmap picture(width, height, Rgb{255, 0, 0});
+  const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.Set(x, y, colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
+  }
+  if (marker < 0) return picture;
+  const MarkerCell cell = MarkerCellOf(c, marker);
+  for (int y = 0; y < cell.bottom; ++y) {
+    for (int x = cell.left; x < cell.right; ++x) picture.Set(x, y, Rgb{0, 0, 0});
+  }
+  return picture;
 }
 
 }  // namespace e2e

@@ -17,4 +17,8 @@ Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitma
 // down to even, at least 2): the cell of `lastBuffer` must be black, the others red.
 Findings CheckBufferMarker(const Case& c, const Outcome& outcome, const Bitmap& bitmap, int lastBuffer);
 
+// The upright picture that the scripted renderer's buffer shows: the pattern at the
+// video's size, with the cell of `marker` black (none for -1).
+Bitmap PatternPicture(const Case& c, int marker);
+
 }  // namespace e2e
