@@ -95,3 +95,13 @@ e2e_case(win64 host-minimize       --rotation 180 --frames 16 --minimize @5)
 e2e_case(win64 host-close-window   --rotation 90  --frames 20 --close-window @8)
 # Four windows at once, each with its own graph and presenter, each picture checked.
 e2e_case(win64 windows-4           --windows 4 --window 640x360 --rotation 90 --frames 10)
+# Turns at run time (VexturnRotate) with a margin: each picture as the rotation it
+# ends at draws it, on the device the playback began with.
+e2e_case(win64 rotate-0-to-90      --rotation 0  --margin 100 --frames 16 --rotate 90@8)
+e2e_case(win64 rotate-90-to-0      --rotation 90 --margin 100 --frames 16 --rotate 0@8)
+e2e_case(win64 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rotate 0@8 --rotate 270@16)
+e2e_case(win32 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rotate 0@8 --rotate 270@16)
+
+# The window's repaints (VexturnRepaint on WM_PAINT and after every resize) while
+# frames are presented: the picture stays right and every repaint succeeds.
+e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --resize 1000x500@8 --resize 700x700@14 --repaint)

@@ -1,5 +1,7 @@
 #include "host_schedule.h"
 
+#include <cstdio>
+
 #include "com_ref.h"
 #include "vmr9_graph.h"
 
@@ -58,7 +60,42 @@ bool HostSchedule::HasEvents(int frame) const {
     if (event.frame == frame) return true;
     if (event.action == HostAction::Minimize && event.frame + kMinimizedFrames == frame) return true;
   }
+  for (const auto& event : options_.rotations) {
+    if (event.frame == frame) return true;
+  }
   return false;
+}
+
+void HostSchedule::SetAllocator(IVMRSurfaceAllocator9* allocator) {
+  allocator_ = allocator;
+  if (!options_.repaint) return;
+  if (allocator == nullptr) {
+    window_.SetPaintHandler(nullptr);
+  } else {
+    window_.SetPaintHandler([this] { Repaint("WM_PAINT"); });
+  }
+}
+
+HRESULT HostSchedule::Repaint(const char* why) {
+  const HRESULT hr = library_.Repaint(allocator_);
+  lastRepaint_ = hr;
+  if (hr == S_OK) {
+    ++repaintsDrawn_;
+  } else if (SUCCEEDED(hr)) {
+    ++repaintsEmpty_;
+  } else {
+    ++repaintsFailed_;
+    failed_ = true;
+  }
+  if (Verbose() || FAILED(hr)) Log("VexturnRepaint (%s) -> %s", why, HexResult(hr).c_str());
+  return hr;
+}
+
+void HostSchedule::PrintRepaints() const {
+  if (!options_.repaint) return;
+  std::printf("repaints drawn=%d nothing=%d failed=%d last_hr=%s\n", repaintsDrawn_, repaintsEmpty_, repaintsFailed_,
+              HexResult(lastRepaint_).c_str());
+  std::fflush(stdout);
 }
 
 bool HostSchedule::RunEvents(int frame) {
@@ -70,6 +107,7 @@ bool HostSchedule::RunEvents(int frame) {
   bool ok = true;
   // Resizes first, then margin requests: a host resizes its window, then tells the
   // presenter how much room its controls now take.
+  bool resizedAny = false;
   for (const auto& event : options_.resizes) {
     if (event.frame != frame) continue;
     const bool resized = window_.SetClientSize(event.client.width, event.client.height);
@@ -77,7 +115,17 @@ bool HostSchedule::RunEvents(int frame) {
     Log("frame %d: window resized to %ldx%ld%s", frame, static_cast<long>(now.cx), static_cast<long>(now.cy),
         resized ? "" : " (not the size asked for)");
     ok = ok && resized;
+    resizedAny = true;
   }
+  for (const auto& event : options_.rotations) {
+    if (event.frame != frame) continue;
+    const HRESULT hr = library_.Rotate(allocator_, event.rotation);
+    Log("frame %d: VexturnRotate(%d) -> %s", frame, event.rotation, HexResult(hr).c_str());
+    ok = ok && SUCCEEDED(hr);
+  }
+  // The window at its new size shows the last frame again at once, not only when
+  // the next one comes (which a paused graph does not send).
+  if (options_.repaint && resizedAny) Repaint("after the resize");
   for (const auto& event : options_.marginRequests) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);

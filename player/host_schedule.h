@@ -1,7 +1,9 @@
 // The host's own doings before given frames: resizing its window, sending margin
-// requests (VexturnResize), and the everyday actions on its graph and its window
-// (stop and run, pause, seek to the start, minimise, destroy the window), always
-// on the host's (the window's) thread.
+// requests (VexturnResize) and turns (VexturnRotate), the everyday actions on its
+// graph and its window (stop and run, pause, seek to the start, minimise, destroy
+// the window), and with --repaint having the presenter draw its last frame again
+// (VexturnRepaint) on WM_PAINT and after every resize, always on the host's (the
+// window's) thread.
 #pragma once
 
 #include "windows_headers.h"
@@ -25,7 +27,9 @@ class HostSchedule final : public FrameGate {
   HostSchedule& operator=(const HostSchedule&) = delete;
   ~HostSchedule() override;
 
-  void SetAllocator(IVMRSurfaceAllocator9* allocator) { allocator_ = allocator; }
+  // The presenter the events go to; null once it is let go (the window's
+  // repaints stop then too).
+  void SetAllocator(IVMRSurfaceAllocator9* allocator);
   // The graph that the actions stop, pause, run and seek; may stay null (scripted renderer).
   void SetGraph(Vmr9Graph* graph) { graph_ = graph; }
   // Whether `frame` has events that have not run yet (each frame's run once, even
@@ -45,6 +49,8 @@ class HostSchedule final : public FrameGate {
   bool Failed() const { return failed_; }
   // The frame before which the window was destroyed (--close-window), or -1.
   int ClosedAtFrame() const { return closedAtFrame_; }
+  // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
+  void PrintRepaints() const;
 
  private:
   const Options& options_;
@@ -62,6 +68,12 @@ class HostSchedule final : public FrameGate {
   std::atomic<int> ranThrough_{-1};  // the last frame whose events ran
   int closedAtFrame_ = -1;
   std::atomic<bool> failed_{false};
+  // VexturnRepaint's answers: S_OK, S_FALSE (nothing to draw just then), failures.
+  HRESULT Repaint(const char* why);
+  int repaintsDrawn_ = 0;
+  int repaintsEmpty_ = 0;
+  int repaintsFailed_ = 0;
+  HRESULT lastRepaint_ = S_OK;
 };
 
 }  // namespace play

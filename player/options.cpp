@@ -100,6 +100,8 @@ const char* UsageText() {
          "  --close-window @FRAME     destroy the window while the graph runs; the player ends\n"
          "  --windows N               N windows in a grid, each with its graph and presenter [1]\n"
          "  --cycles N                build, play --frames frames, tear down; N times      [off]\n"
+         "  --rotate DEG@FRAME        VexturnRotate before FRAME (repeatable)\n"
+         "  --repaint                 VexturnRepaint on WM_PAINT and after every resize\n"
          "  --renderer vmr9|scripted|none\n"
          "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
          "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
@@ -145,6 +147,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     if (name == "--timing") {
       options.timing = true;
+      continue;
+    }
+    if (name == "--repaint") {
+      options.repaint = true;
       continue;
     }
     if (name == "--mixing") {
@@ -201,6 +207,11 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       ok = ParseInt(value, options.windows) && options.windows >= 1 && options.windows <= 16;
     } else if (name == "--cycles") {
       ok = ParseInt(value, options.cycles) && options.cycles >= 1;
+    } else if (name == "--rotate") {
+      std::string rotation;
+      RotateEvent event;
+      ok = SplitAt(value, rotation, event.frame) && ParseInt(rotation, event.rotation);
+      if (ok) options.rotations.push_back(event);
     } else if (name == "--margin-request-every") {
       ok = ParseInt(value, options.marginRequestEvery) && options.marginRequestEvery >= 1;
     } else if (name == "--renderer") {

@@ -35,6 +35,10 @@ constexpr int kFramesAfterAction = 3;
 // A minimised window is restored this many frames later, so that frames arrive
 // while it is minimised.
 constexpr int kMinimizedFrames = 2;
+struct RotateEvent {
+  int rotation = 0;
+  int frame = 0;
+};
 
 enum class RendererKind { Vmr9, Scripted, None };
 enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
@@ -55,6 +59,8 @@ struct Options {
   std::vector<ActionEvent> actions;
   int windows = 1;  // windows side by side, each with its own graph and presenter
   int cycles = 0;   // 0: one playback; else build, play and tear down this many times
+  std::vector<RotateEvent> rotations;  // VexturnRotate before given frames
+  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
   bool timing = false;  // print the frame rate and CPU time of the timed frames

@@ -65,6 +65,7 @@ int PlayScripted(Session& session) {
   if (status == kExitOk && !FinishScreen(session)) status = kExitFailed;
   renderer->End();
   renderer->Detach();  // the renderer's teardown: it lets go of the presenter
+  session.schedule.SetAllocator(nullptr);
   allocator.Reset();
   renderer.Reset();
   return status;

@@ -138,6 +138,7 @@ int PlayWithVmr9(Session& session) {
 
   session.schedule.Abandon();
   session.schedule.SetGraph(nullptr);
+  session.schedule.SetAllocator(nullptr);
   graph.TearDown();
   // The presenter holds the tap as its notification interface until it is
   // destroyed, and the renderer keeps the presenter until it is destroyed itself:

@@ -15,9 +15,12 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // The presenter paints every pixel of the client area.
-    case WM_PAINT:
+    case WM_PAINT: {
       ValidateRect(window, nullptr);
+      const auto* const owner = reinterpret_cast<const PlayerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (owner != nullptr) owner->Paint();
       return 0;
+    }
     case WM_CLOSE:
       return 0;  // The player ends by itself after the last frame.
     default:
@@ -92,6 +95,7 @@ bool PlayerWindow::Create(const std::string& title, int x, int y, int clientWidt
   window_ = CreateWindowExW(0, kClassName, Widen(title).c_str(), kStyle, x, y, outer.cx, outer.cy, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) return false;
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   PumpMessages();

@@ -5,6 +5,7 @@
 #include "windows_headers.h"
 
 
+#include <functional>
 #include <string>
 
 namespace play {
@@ -31,6 +32,12 @@ class PlayerWindow {
   void Close();
   bool Closed() const { return closed_; }
   HWND Handle() const { return window_; }
+  // Called on every WM_PAINT once the window is validated: the presenter draws
+  // the client area. Empty: nothing is drawn.
+  void SetPaintHandler(std::function<void()> handler) { paint_ = std::move(handler); }
+  void Paint() const {
+    if (paint_) paint_();
+  }
   SIZE ClientSize() const;
   // The client area's top-left corner in screen coordinates.
   POINT ClientOrigin() const;
@@ -44,6 +51,7 @@ class PlayerWindow {
   static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
   SIZE beforeMinimize_{0, 0};
   bool closed_ = false;
+  std::function<void()> paint_;
 };
 
 // Dispatches every message waiting for this thread.

@@ -13,8 +13,12 @@ bool PresenterLibrary::Load(const std::string& path, std::string& error) {
   load_ = reinterpret_cast<LoadVexturnFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "LoadVexturn")));
   resize_ =
       reinterpret_cast<VexturnResizeFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnResize")));
-  if (load_ == nullptr || resize_ == nullptr) {
-    error = path + " does not export LoadVexturn and VexturnResize by name";
+  repaint_ =
+      reinterpret_cast<VexturnRepaintFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRepaint")));
+  rotate_ =
+      reinterpret_cast<VexturnRotateFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRotate")));
+  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr) {
+    error = path + " does not export LoadVexturn, VexturnResize, VexturnRepaint and VexturnRotate by name";
     return false;
   }
   return true;
@@ -29,11 +33,19 @@ HRESULT PresenterLibrary::Resize(IVMRSurfaceAllocator9* allocator, int bottomMar
   return resize_(allocator, bottomMargin);
 }
 
+HRESULT PresenterLibrary::Repaint(IVMRSurfaceAllocator9* allocator) const { return repaint_(allocator); }
+
+HRESULT PresenterLibrary::Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const {
+  return rotate_(allocator, rotation);
+}
+
 void PresenterLibrary::Unload() {
   if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
   load_ = nullptr;
   resize_ = nullptr;
+  repaint_ = nullptr;
+  rotate_ = nullptr;
 }
 
 }  // namespace play

@@ -1,4 +1,4 @@
-// vexturn.dll, loaded by name at run time as hosts do, and its two exports.
+// vexturn.dll, loaded by name at run time as hosts do, and its exports.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ class PresenterLibrary {
   HRESULT Attach(HWND window, int rotation, int bottomMargin, IUnknown* renderer,
                  IVMRSurfaceAllocator9** allocator) const;
   HRESULT Resize(IVMRSurfaceAllocator9* allocator, int bottomMargin) const;
+  HRESULT Repaint(IVMRSurfaceAllocator9* allocator) const;
+  HRESULT Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const;
   // Unloads the DLL; only once nothing of it is alive any more.
   void Unload();
 
@@ -25,6 +27,8 @@ class PresenterLibrary {
   HMODULE module_ = nullptr;
   LoadVexturnFunction load_ = nullptr;
   VexturnResizeFunction resize_ = nullptr;
+  VexturnRepaintFunction repaint_ = nullptr;
+  VexturnRotateFunction rotate_ = nullptr;
 };
 
 }  // namespace play

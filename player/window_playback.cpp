@@ -17,6 +17,7 @@ int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats
   Session session{options, window, library, schedule, stats, {}};
   int status = options.renderer == RendererKind::Scripted ? PlayScripted(session) : PlayWithVmr9(session);
   if (schedule.Failed()) status = kExitFailed;
+  schedule.PrintRepaints();
   return status;
 }
 

@@ -75,6 +75,9 @@ struct PlayerOutput {
   bool haveSummary = false;
   long presented = -1, failed = -1;
   unsigned long lastHr = 0;
+  // "repaints drawn=N nothing=N failed=N last_hr=0x..." (--repaint).
+  bool haveRepaints = false;
+  int repaintsDrawn = 0, repaintsEmpty = 0, repaintsFailed = 0;
 };
 
 bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
@@ -89,6 +92,9 @@ bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
       output.haveLoad = true;
       output.loadHr = std::strtoul(line.c_str() + 8, nullptr, 16);
     }
+    output.haveRepaints = output.haveRepaints ||
+                          std::sscanf(line.c_str(), "repaints drawn=%d nothing=%d failed=%d", &output.repaintsDrawn,
+                                      &output.repaintsEmpty, &output.repaintsFailed) == 3;
   }
   char hr[32] = {};
   output.haveSummary = std::sscanf(last.c_str(), "presented=%ld failed=%ld last_hr=%31s", &output.presented,
@@ -309,6 +315,13 @@ int main(int argc, char** argv) {
                 static_cast<double>(expected.projectionAspect), expected.recreations, expected.presentCalls);
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
+    if (c.repaint) {
+      // Every resize is followed by a repaint that finds the last frame (the window's
+      // own WM_PAINT repaints come on top).
+      Report(output.haveRepaints && output.repaintsFailed == 0 && output.repaintsDrawn >= 1,
+             Format("VexturnRepaint drew %d time(s), nothing to draw %d, failed %d", output.repaintsDrawn,
+                    output.repaintsEmpty, output.repaintsFailed));
+    }
     Report(output.failed == 0 && output.lastHr == 0,
            Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
     // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.

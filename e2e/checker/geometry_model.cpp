@@ -65,6 +65,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       continue;
     }
     if (name == "--verbose") continue;
+    if (name == "--repaint") {
+      c.repaint = true;
+      continue;
+    }
     if (name == "--mixing" || name == "--refuse-render-targets") {
       (name == "--mixing" ? c.mixing : c.refuseRenderTargets) = true;
       continue;
@@ -102,6 +106,11 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       Case::MarginRequest request{};
       ok = SplitAt(value, margin, request.frame) && ParseInt(margin, request.margin);
       c.marginRequests.push_back(request);
+    } else if (name == "--rotate") {
+      std::string rotation;
+      Case::Turn turn{};
+      ok = SplitAt(value, rotation, turn.frame) && ParseInt(rotation, turn.rotation);
+      c.turns.push_back(turn);
     } else if (name == "--renderer") {
       c.renderer = value;
     } else if (name == "--format") {
@@ -192,9 +201,46 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   Size lastClient = client;
   int allocatorMargin = c.margin;
   bool pending = false;
+  int rotation = c.rotation;
+  bool turnPending = false;
+  int requestedTurn = 0;
   int drawnSinceRecreation = 0;
   bool drawnAny = false;
   outcome = Outcome{};
+
+  // RenderFrame and the scene's Render, for a frame or a repaint of the last one.
+  const auto draw = [&] {
+    if (turnPending) {
+      // The scene turns: the quad back to the square, the projection to the back
+      // buffer's aspect, the camera for the new up vector.
+      turnPending = false;
+      rotation = requestedTurn;
+      scene.videoAspect = 1.0f;
+      scene.projectionAspect = scene.backBuffer.height == 0 ? 1.0f
+                                   : static_cast<float>(scene.backBuffer.width) /
+                                         static_cast<float>(scene.backBuffer.height);
+    }
+    int cx = c.aspect.width, cy = c.aspect.height;
+    CompensateAspect(rotation, cx, cy, scene.backBuffer, client);
+    if (cy >= 1) {
+      const float factor = (rotation == 90 || rotation == 270) ? static_cast<float>(cx) / static_cast<float>(cy)
+                                                               : static_cast<float>(cy) / static_cast<float>(cx);
+      if (!(factor == scene.videoAspect)) {
+        scene.videoAspect = factor;
+        const float backBufferAspect = scene.backBuffer.height == 0 ? 1.0f
+                                           : static_cast<float>(scene.backBuffer.width) /
+                                                 static_cast<float>(scene.backBuffer.height);
+        scene.projectionAspect = factor * backBufferAspect;
+      }
+    }
+    outcome.client = client;
+    outcome.rotation = rotation;
+    outcome.backBuffer = scene.backBuffer;
+    outcome.sceneMargin = scene.sceneMargin;
+    outcome.compensatedCx = cx;
+    outcome.compensatedCy = cy;
+    outcome.projectionAspect = scene.projectionAspect;
+  };
 
   for (int frame = 0;; ++frame) {
     if (frame >= c.frames) {
@@ -203,8 +249,12 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       const bool needMore = outcome.recreations > 0 && drawnSinceRecreation == 0;
       if (!needMore || frame >= c.frames + 3 || c.renderer != "scripted") break;
     } else {
+      bool resized = false;
       for (const auto& resize : c.resizes) {
-        if (resize.frame == frame) client = resize.client;
+        if (resize.frame == frame) {
+          client = resize.client;
+          resized = true;
+        }
       }
       for (const auto& request : c.marginRequests) {
         if (request.frame == frame) {
@@ -212,6 +262,16 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
           pending = true;
         }
       }
+      for (const auto& turn : c.turns) {
+        if (turn.frame == frame && (turn.rotation == 0 || turn.rotation == 90 || turn.rotation == 180 ||
+                                    turn.rotation == 270)) {
+          requestedTurn = turn.rotation;
+          turnPending = true;
+        }
+      }
+      // A repaint after the resize draws the last frame again; a pending margin
+      // request waits for the next frame. Before any frame it draws nothing.
+      if (c.repaint && resized && drawnAny && outcome.recreations == 0) draw();
     }
     ++outcome.presentCalls;
     // PresentImage.
@@ -238,31 +298,10 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       Prepare(scene, client, allocatorMargin);
       continue;
     }
-    // RenderFrame and the scene's Render.
-    int cx = c.aspect.width, cy = c.aspect.height;
-    CompensateAspect(c.rotation, cx, cy, scene.backBuffer, client);
-    if (cy >= 1) {
-      const float factor = (c.rotation == 90 || c.rotation == 270)
-                               ? static_cast<float>(cx) / static_cast<float>(cy)
-                               : static_cast<float>(cy) / static_cast<float>(cx);
-      if (!(factor == scene.videoAspect)) {
-        scene.videoAspect = factor;
-        const float backBufferAspect = scene.backBuffer.height == 0 ? 1.0f
-                                           : static_cast<float>(scene.backBuffer.width) /
-                                                 static_cast<float>(scene.backBuffer.height);
-        scene.projectionAspect = factor * backBufferAspect;
-      }
-    }
+    draw();
     outcome.lastFrameDropped = false;
-    outcome.lastDrawnCall = outcome.presentCalls - 1;
     ++drawnSinceRecreation;
     drawnAny = true;
-    outcome.client = client;
-    outcome.backBuffer = scene.backBuffer;
-    outcome.sceneMargin = scene.sceneMargin;
-    outcome.compensatedCx = cx;
-    outcome.compensatedCy = cy;
-    outcome.projectionAspect = scene.projectionAspect;
   }
   if (!drawnAny) {
     error = "no frame of the case is drawn";
@@ -272,7 +311,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
   const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (const auto& corner : corners) {
-    const Point p = MapPicturePoint(c.rotation, outcome.projectionAspect, outcome.sceneMargin, outcome.backBuffer,
+    const Point p = MapPicturePoint(outcome.rotation, outcome.projectionAspect, outcome.sceneMargin, outcome.backBuffer,
                                     outcome.client, corner[0], corner[1]);
     left = std::fmin(left, p.x);
     right = std::fmax(right, p.x);
@@ -285,7 +324,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   outcome.bottom = std::fmin(bottom, static_cast<double>(outcome.client.height));
   const double centres[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
   for (int i = 0; i < 4; ++i) {
-    outcome.quadrantCentres[i] = MapPicturePoint(c.rotation, outcome.projectionAspect, outcome.sceneMargin,
+    outcome.quadrantCentres[i] = MapPicturePoint(outcome.rotation, outcome.projectionAspect, outcome.sceneMargin,
                                                  outcome.backBuffer, outcome.client, centres[i][0], centres[i][1]);
   }
   return true;

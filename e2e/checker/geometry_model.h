@@ -29,8 +29,14 @@ struct Case {
     int margin;
     int frame;
   };
+  struct Turn {
+    int rotation;
+    int frame;
+  };
   std::vector<Resize> resizes;
   std::vector<MarginRequest> marginRequests;
+  std::vector<Turn> turns;  // VexturnRotate before a frame
+  bool repaint = false;     // VexturnRepaint after every resize
   std::string renderer = "vmr9";
   std::string format = "rgb32";
   bool aspectGiven = false;
@@ -58,6 +64,7 @@ struct Point {
 // The last drawn frame, as the documented behaviour has it come about.
 struct Outcome {
   Size client;              // client area at that frame
+  int rotation = 0;         // the rotation it was drawn with
   Size backBuffer;          // the device's back buffer (client area when it was made)
   int sceneMargin = 0;      // the scene's bottom margin
   int compensatedCx = 0;    // aspect ratio handed to the scene

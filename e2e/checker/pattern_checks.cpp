@@ -22,8 +22,8 @@ struct ScreenRect {
   bool Empty() const { return right < left || bottom < top; }
 };
 
-Point Map(const Case& c, const Outcome& o, double u, double v) {
-  return MapPicturePoint(c.rotation, o.projectionAspect, o.sceneMargin, o.backBuffer, o.client, u, v);
+Point Map(const Case&, const Outcome& o, double u, double v) {
+  return MapPicturePoint(o.rotation, o.projectionAspect, o.sceneMargin, o.backBuffer, o.client, u, v);
 }
 
 // The pixels whose whole area a part of the picture covers, less the inset.
