@@ -299,6 +299,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       continue;
     }
     draw();
+    outcome.lastDrawnCall = outcome.presentCalls - 1;
     outcome.lastFrameDropped = false;
     ++drawnSinceRecreation;
     drawnAny = true;
