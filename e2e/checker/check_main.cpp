@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
       loaded = bitmap.Load(shot, error);
       Report(loaded, loaded ? "screenshot read from " + shot : error);
       if (loaded && referencePath.empty()) CheckPicture(expected, bitmap);
-      if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, c.rotation);
+      if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, expected.rotation);
     }
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
