@@ -92,6 +92,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   SIZE lastAspectRatio{};
   scene::CPlaneScene scene;
   RECT deviceClientRect{};
+  // The default adapter's monitor as handed to the renderer with the current
+  // device; null while the platform could not say.
+  HMONITOR deviceMonitor = nullptr;
   // Set while the renderer has not accepted the current device: a re-creation
   // that failed after its device was made, or a SetD3DDevice it refused. Frames
   // then retry the re-creation.

@@ -76,12 +76,18 @@ bool CAllocator::ReadClientRect(RECT& client) const noexcept {
   return IsWindow(window) != FALSE;
 }
 
+// The device is always made on the default adapter; what can change is the
+// monitor of that adapter (the primary display switched, the displays
+// rearranged). A monitor the platform cannot name is no change: an unanswered
+// question never makes a device anew, let alone on every frame.
 bool CAllocator::AdapterMonitorChanged() noexcept {
-  D3DDEVICE_CREATION_PARAMETERS parameters{};
-  if (FAILED(device->GetCreationParameters(&parameters))) return false;
-  HMONITOR const deviceMonitor = direct3d->GetAdapterMonitor(parameters.AdapterOrdinal);
-  HMONITOR const defaultMonitor = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
-  return deviceMonitor != defaultMonitor;
+  HMONITOR const now = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  if (now == nullptr) return false;
+  if (deviceMonitor == nullptr) {
+    deviceMonitor = now;  // the renderer was told of none; this one is taken as the device's
+    return false;
+  }
+  return now != deviceMonitor;
 }
 
 HRESULT CAllocator::RecreateDevice() noexcept {
@@ -90,8 +96,8 @@ HRESULT CAllocator::RecreateDevice() noexcept {
   ReleaseSurfaces();
   recreationIncomplete = true;
   if (const HRESULT hr = OpenDevice(); FAILED(hr)) return hr;
-  HMONITOR const monitor = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
-  if (const HRESULT hr = notify->ChangeD3DDevice(device.Get(), monitor); FAILED(hr)) return hr;
+  deviceMonitor = direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  if (const HRESULT hr = notify->ChangeD3DDevice(device.Get(), deviceMonitor); FAILED(hr)) return hr;
   recreationIncomplete = false;
   return S_OK;
 }

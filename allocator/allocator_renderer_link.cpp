@@ -30,8 +30,8 @@ HRESULT CAllocator::AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) {
 
   const LockHolder hold(lock);
   platform::AssignReference(notify, notifyOrMargin);
-  HMONITOR const monitor = direct3d ? direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT) : nullptr;
-  const HRESULT hr = notify->SetD3DDevice(device.Get(), monitor);
+  deviceMonitor = direct3d ? direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT) : nullptr;
+  const HRESULT hr = notify->SetD3DDevice(device.Get(), deviceMonitor);
   // A renderer that refused the device makes its surfaces on some other device,
   // or on none: frames make a device anew and hand it over before drawing.
   if (FAILED(hr)) recreationIncomplete = true;

@@ -154,9 +154,9 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
 }
 
 // One frame's platform calls: PresentImage's (the lock, a pending request's
-// GetClientRect, the monitor test), RenderFrame's (the lock again,
-// SetRenderTarget, GetClientRect, the path's calls and the release of what they
-// handed out, Present) and the scene's (FloorScene).
+// GetClientRect, the monitor test's GetAdapterMonitor), RenderFrame's (the lock
+// again, GetClientRect, SetRenderTarget, the path's calls and the release of what
+// they handed out, Present) and the scene's (FloorScene).
 //
 // The lock is the Windows kernel's critical section, a platform interface that
 // PresentImage and RenderFrame enter on every frame, so the floor takes it
@@ -169,15 +169,12 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
     RECT requested;
     GetClientRect(o.window, &requested);
   }
-  D3DDEVICE_CREATION_PARAMETERS parameters;
-  o.device->GetCreationParameters(&parameters);
-  o.direct3d->GetAdapterMonitor(parameters.AdapterOrdinal);
   o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
 
   if constexpr (kLocked) lock.Enter();
-  o.device->SetRenderTarget(0, o.renderTarget);
   RECT client;
   GetClientRect(o.window, &client);
+  o.device->SetRenderTarget(0, o.renderTarget);
   if constexpr (kPath == Path::kCopy) {
     IDirect3DSurface9* level;
     o.copyTexture->GetSurfaceLevel(0, &level);

@@ -523,12 +523,14 @@ class Session {
     return asked;
   }
 
+  // An adapter shows on another monitor from now on, or on one the platform
+  // cannot name (null); the device is always on the default adapter.
   void ChangeMonitor(Input& input) {
     const UINT adapter = input.Byte() % 2;
-    HMONITOR const monitor = input.Flag() ? kOtherMonitor : fakes::DefaultMonitor();
-    if (FakeDevice* const device = CurrentDevice()) device->adapterOrdinal = adapter;
-    for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->monitors[1] = monitor;
-    Trace("change monitor");
+    HMONITOR const monitors[] = {fakes::DefaultMonitor(), kOtherMonitor, nullptr};
+    HMONITOR const monitor = input.Pick(monitors);
+    for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->monitors[adapter] = monitor;
+    Trace("change monitor", S_OK, adapter);
   }
 
   void LoseDevice(Input& input) {

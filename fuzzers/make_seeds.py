@@ -63,8 +63,8 @@ def resize_window(width, height):
     return [13, *u16(width), *u16(height)]
 
 
-def other_monitor():
-    return [14, 1, 1]
+def other_monitor(monitor=1):  # the default adapter's: 0 the first monitor, 1 another, 2 none named
+    return [14, 0, monitor]
 
 
 def lose_device(*levels):
@@ -111,6 +111,8 @@ SEEDS = {
     + frames(3) + allocate() + surfaces() + frames(2) + releases(),
     "monitor_change": attach() + allocate() + surfaces() + start() + other_monitor() + frames(1) + allocate()
     + surfaces() + frames(2) + releases(),
+    "monitor_unknown": attach() + allocate() + surfaces() + start() + other_monitor(2) + frames(3) + other_monitor(1)
+    + frames(1) + allocate() + surfaces() + frames(2) + other_monitor(0) + frames(1) + releases(),
     "copy_texture": attach() + refuse_as_textures(YUY2) + allocate(720, 576, YUY2) + surfaces() + start()
     + frames(3) + stop() + terminate() + allocate() + surfaces() + frames(1) + releases(),
     "rgb24_copy_texture": attach() + allocate(640, 480, R8G8B8) + surfaces() + start() + frames(3)

@@ -4,6 +4,7 @@
 # their tables, then every figure as one `name=value` line.
 # Arguments are passed to the micro benchmark (Google Benchmark's flags), e.g.
 #   bash scripts/bench.sh --benchmark_repetitions=5
+# VEXTURN_BENCH_FRAMERATE=0 leaves out the frame-rate part (about a minute instead of ten).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need_packages cmake g++ make libbenchmark-dev valgrind
 mkdir -p "$VEXTURN_BUILD"
@@ -106,9 +107,11 @@ done
 # vexturn-play under Wine inside Xvfb: vexturn at 0 and 90 degrees, the renderer's
 # own presenter and the null presenter, alternating, at four sizes; its tables,
 # then its `fps.*` and `machine.*` figures (benchmarks/framerate/framerate.sh).
-log "frame-rate benchmark (Wine, Xvfb): build, then alternating runs"
-bash "$VEXTURN_ROOT/benchmarks/framerate/framerate.sh" | tee "$VEXTURN_BUILD/bench-framerate.txt"
-figure <"$VEXTURN_BUILD/bench-framerate/figures.txt" >/dev/null
+if [ "${VEXTURN_BENCH_FRAMERATE:-1}" != 0 ]; then
+  log "frame-rate benchmark (Wine, Xvfb): build, then alternating runs"
+  bash "$VEXTURN_ROOT/benchmarks/framerate/framerate.sh" | tee "$VEXTURN_BUILD/bench-framerate.txt"
+  figure <"$VEXTURN_BUILD/bench-framerate/figures.txt" >/dev/null
+fi
 
 log "figures"
 cat "$figures"

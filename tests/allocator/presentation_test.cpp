@@ -145,65 +145,94 @@ TEST_F(PresentationTest, NullPresentationInfoIsRefusedOnlyWhenTheFrameIsDrawn) {
 
 // --- the monitor test -------------------------------------------------------------
 
+// The device is always on the default adapter; what changes is that adapter's
+// monitor (the primary display switched, the displays rearranged). Each frame
+// asks for it once and compares it with the one handed to the renderer with the
+// device. A monitor the platform cannot name is no change.
 struct MonitorCase {
   const char* name;
-  UINT deviceAdapter;
-  HMONITOR deviceAdapterMonitor;  // null: the adapter reports the default monitor
-  bool creationParametersFail;
-  bool recreates;
+  std::vector<HMONITOR> monitorPerFrame;  // the default adapter's monitor at each frame
+  bool attachQueryFails;                  // the renderer was told of the first device with no monitor
+  std::vector<bool> recreatesPerFrame;
 };
 
 void PrintTo(const MonitorCase& c, std::ostream* out) { *out << c.name; }
 
 class MonitorTest : public PresentationTest, public ::testing::WithParamInterface<MonitorCase> {};
 
-TEST_P(MonitorTest, AnotherMonitorThanTheDefaultAdaptersRecreatesTheDevice) {
+TEST_P(MonitorTest, AChangeOfTheDefaultAdaptersMonitorRecreatesTheDeviceOnce) {
   const MonitorCase& c = GetParam();
+  if (c.attachQueryFails) platform.FailNth("GetAdapterMonitor", 1, E_FAIL);
   StartOnCopyPath();
-  Device().adapterOrdinal = c.deviceAdapter;
-  if (c.deviceAdapterMonitor != nullptr) Direct3D().monitors[c.deviceAdapter] = c.deviceAdapterMonitor;
-  if (c.creationParametersFail) platform.FailNth("GetCreationParameters", 1, D3DERR_INVALIDCALL);
-  platform.ClearLog();
+  ASSERT_EQ(Renderer().monitorsSeen.back(), c.attachQueryFails ? nullptr : DefaultMonitor());
 
-  EXPECT_EQ(session.PresentFrame(kWide), S_OK);
-  EXPECT_EQ(Renderer().changeDeviceCalls, c.recreates ? 1 : 0);
-  EXPECT_EQ(Presents(), c.recreates ? 0 : 1);
-  if (!c.creationParametersFail) {
-    // The device's adapter first, then the default adapter.
+  for (std::size_t frame = 0; frame < c.monitorPerFrame.size(); ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    Direct3D().monitors[D3DADAPTER_DEFAULT] = c.monitorPerFrame[frame];
+    const int changes = Renderer().changeDeviceCalls;
+    const std::size_t devices = DevicesMade();
+    platform.ClearLog();
+
+    EXPECT_EQ(session.PresentFrame(kWide), S_OK);
+    const bool recreated = c.recreatesPerFrame[frame];
+    EXPECT_EQ(DevicesMade(), devices + (recreated ? 1 : 0));
+    EXPECT_EQ(Renderer().changeDeviceCalls, changes + (recreated ? 1 : 0));
+    EXPECT_EQ(Presents(), recreated ? 0 : 1) << "a re-creation drops the frame";
+    EXPECT_EQ(platform.CountCalls("GetCreationParameters"), 0);
     std::vector<std::string> asked;
     for (const auto& call : platform.Calls()) {
       if (call.name == "GetAdapterMonitor") asked.push_back(call.arguments);
     }
-    // Twice per frame; a re-creation asks the default adapter once more for the renderer.
-    ASSERT_EQ(asked.size(), c.recreates ? 3u : 2u);
-    EXPECT_EQ(asked[0], std::to_string(c.deviceAdapter));
-    EXPECT_EQ(asked[1], "0");
-  }
-  if (c.recreates) {
-    EXPECT_EQ(Renderer().monitorsSeen.back(), DefaultMonitor());
-    platform.ClearLog();
-    EXPECT_EQ(session.PresentFrame(kWide), S_OK);
-    EXPECT_EQ(Presents(), 1) << "the new device is on the default adapter";
+    // Once for the test; a re-creation asks once more, for the renderer.
+    EXPECT_EQ(asked, std::vector<std::string>(recreated ? 2 : 1, "0")) << "only the default adapter";
+    if (recreated) {
+      EXPECT_EQ(Renderer().monitorsSeen.back(), c.monitorPerFrame[frame]) << "handed over with the new device";
+    }
   }
 }
 
+const HMONITOR kNoMonitor = nullptr;
+
 INSTANTIATE_TEST_SUITE_P(
     Monitors, MonitorTest,
-    ::testing::Values(MonitorCase{"DefaultAdapter", 0, nullptr, false, false},
-                      MonitorCase{"OtherAdapterSameMonitor", 1, nullptr, false, false},
-                      MonitorCase{"OtherAdapterOtherMonitor", 1, kOtherMonitor, false, true},
-                      MonitorCase{"CreationParametersFail", 1, kOtherMonitor, true, false}),
+    ::testing::Values(
+        MonitorCase{"Unchanged", {DefaultMonitor(), DefaultMonitor()}, false, {false, false}},
+        MonitorCase{"ChangedOnceThenDrawn",
+                    {kOtherMonitor, kOtherMonitor, kOtherMonitor},
+                    false,
+                    {true, false, false}},
+        MonitorCase{"ChangedAndChangedBack",
+                    {kOtherMonitor, kOtherMonitor, DefaultMonitor(), DefaultMonitor()},
+                    false,
+                    {true, false, true, false}},
+        MonitorCase{"UnnamedIsNoChange", {kNoMonitor, kNoMonitor, kNoMonitor}, false, {false, false, false}},
+        MonitorCase{"UnnamedThenAnotherMonitor",
+                    {kNoMonitor, kOtherMonitor, kOtherMonitor},
+                    false,
+                    {false, true, false}},
+        // The renderer was told of no monitor: the first one named is taken as the device's.
+        MonitorCase{"UnnamedAtAttach", {DefaultMonitor(), DefaultMonitor(), kOtherMonitor}, true,
+                    {false, false, true}}),
     [](const ::testing::TestParamInfo<MonitorCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PresentationTest, AFailingMonitorQueryIsNoChangeOnAnyFrame) {
+  StartOnCopyPath();
+  platform.FailFrom("GetAdapterMonitor", 1, E_FAIL);
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrames(3, kWide), S_OK);
+  EXPECT_EQ(Presents(), 3);
+  EXPECT_EQ(platform.CountCalls("CreateDevice"), 0);
+  EXPECT_EQ(platform.CountCalls("GetAdapterMonitor"), 3);
+}
 
 TEST_F(PresentationTest, WithoutNotifyTheMonitorIsNotAskedAndTheFrameIsDrawn) {
   StartOnCopyPath();
-  Device().adapterOrdinal = 1;
-  Direct3D().monitors[1] = kOtherMonitor;
+  Direct3D().monitors[D3DADAPTER_DEFAULT] = kOtherMonitor;
   Access::notify(Allocator()).Reset();
   platform.ClearLog();
 
   EXPECT_EQ(session.PresentFrame(kWide), S_OK);
-  EXPECT_EQ(platform.CountCalls("GetCreationParameters"), 0);
+  EXPECT_EQ(platform.CountCalls("GetAdapterMonitor"), 0);
   EXPECT_EQ(Presents(), 1);
 }
 
@@ -318,6 +347,7 @@ struct GoneCase {
   bool copyPath;
   bool marginRequest;      // a request sent before the window went
   bool failedRecreation;   // the device could not be made again before the window went
+  bool monitorChanged;     // the default adapter's monitor changed as the window went
   std::vector<std::string> callsPerFrame;
 };
 
@@ -346,6 +376,7 @@ TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
   const bool copyTextureHeld = static_cast<bool>(Access::copyTexture(Allocator()));
   const std::size_t devices = DevicesMade();
   const int changes = Renderer().changeDeviceCalls;
+  if (c.monitorChanged) Direct3D().monitors[D3DADAPTER_DEFAULT] = kOtherMonitor;
   platform.RemoveWindow(window);
 
   for (int frame = 0; frame < 3; ++frame) {
@@ -368,12 +399,11 @@ TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
 INSTANTIATE_TEST_SUITE_P(
     States, WindowGoneTest,
     ::testing::Values(
-        GoneCase{"DirectPath", false, false, false,
-                 {"GetCreationParameters", "GetAdapterMonitor", "GetAdapterMonitor", "GetClientRect", "IsWindow"}},
-        GoneCase{"CopyPath", true, false, false,
-                 {"GetCreationParameters", "GetAdapterMonitor", "GetAdapterMonitor", "GetClientRect", "IsWindow"}},
-        GoneCase{"MarginRequestPending", true, true, false, {"GetClientRect", "IsWindow"}},
-        GoneCase{"DeviceNotMadeAgain", true, false, true, {"IsWindow"}}),
+        GoneCase{"DirectPath", false, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"CopyPath", true, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"MarginRequestPending", true, true, false, false, {"GetClientRect", "IsWindow"}},
+        GoneCase{"DeviceNotMadeAgain", true, false, true, false, {"IsWindow"}},
+        GoneCase{"MonitorChanged", true, false, false, true, {"GetAdapterMonitor", "IsWindow"}}),
     [](const ::testing::TestParamInfo<GoneCase>& param) { return std::string(param.param.name); });
 
 // --- every re-creation --------------------------------------------------------------
@@ -393,8 +423,7 @@ class RecreationTest : public PresentationTest, public ::testing::WithParamInter
         ASSERT_EQ(session.Resize(10), S_OK);
         break;
       case Trigger::kMonitor:
-        Device().adapterOrdinal = 1;
-        Direct3D().monitors[1] = kOtherMonitor;
+        Direct3D().monitors[D3DADAPTER_DEFAULT] = kOtherMonitor;
         break;
       case Trigger::kLostDevice:
         Device().cooperativeLevels = {D3DERR_DEVICENOTRESET};

@@ -77,11 +77,10 @@ IVMRSurfaceAllocatorNotify9* MarginRequest(std::intptr_t margin) {
 class RendererLinkTest : public testing::PlatformTest {
  protected:
   void SetUp() override {
-    // The device sits on another adapter than the default one, whose monitor is the one to hand over.
+    // Two adapters on two monitors: the default adapter's is the one to hand over.
     platform.onDirect3DCreated = [](FakeDirect3D& direct3d) {
       direct3d.monitors[D3DADAPTER_DEFAULT] = kDefaultAdapterMonitor;
       direct3d.monitors[1] = kSecondAdapterMonitor;
-      direct3d.deviceAdapterOrdinal = 1;
     };
   }
   // The allocators of a test are gone by now; the renderers' own references go next.

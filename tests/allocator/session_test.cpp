@@ -117,9 +117,8 @@ TEST_F(SessionTest, CopyPathSurvivesAMonitorChange) {
   FakeDevice& first = Device();
   EXPECT_EQ(first.stretches.size(), 2u);
 
-  // The device's adapter now shows on another monitor than the default adapter.
-  Direct3D().monitors[1] = reinterpret_cast<HMONITOR>(std::uintptr_t{0x7000});
-  first.adapterOrdinal = 1;
+  // The default adapter now shows on another monitor (the primary display was switched).
+  Direct3D().monitors[D3DADAPTER_DEFAULT] = reinterpret_cast<HMONITOR>(std::uintptr_t{0x7000});
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
   EXPECT_EQ(session.Renderer().changeDeviceCalls, 1);
   EXPECT_EQ(first.presents, 2);

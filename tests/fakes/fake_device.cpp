@@ -25,8 +25,8 @@ void Rebind(T*& held, T* incoming) {
 
 FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter)
     : FakeCom("device"),
-      adapterOrdinal(adapter),
       window_(window),
+      adapter_(adapter),
       backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, D3DFMT_X8R8G8B8)) {
   // The back buffer is render target 0 from the start: the device holds one
   // reference as its own and one as the bound target.
@@ -89,7 +89,7 @@ HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* caps) {
   if (caps == nullptr) return D3DERR_INVALIDCALL;
   *caps = D3DCAPS9{};
   caps->DeviceType = D3DDEVTYPE_HAL;
-  caps->AdapterOrdinal = adapterOrdinal;
+  caps->AdapterOrdinal = adapter_;
   caps->TextureCaps = textureCaps;
   return S_OK;
 }
@@ -104,7 +104,7 @@ HRESULT FakeDevice::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
 HRESULT FakeDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
   if (const auto failed = Enter("GetCreationParameters", {})) return *failed;
   if (parameters == nullptr) return D3DERR_INVALIDCALL;
-  *parameters = D3DDEVICE_CREATION_PARAMETERS{adapterOrdinal, D3DDEVTYPE_HAL, window_,
+  *parameters = D3DDEVICE_CREATION_PARAMETERS{adapter_, D3DDEVTYPE_HAL, window_,
                                               D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED};
   return S_OK;
 }

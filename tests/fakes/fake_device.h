@@ -49,7 +49,6 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // --- knobs --------------------------------------------------------------
   DWORD textureCaps = 0;
   D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
-  UINT adapterOrdinal;
   // What TestCooperativeLevel answers, in turn; the last answer repeats.
   std::vector<HRESULT> cooperativeLevels{S_OK};
 
@@ -76,6 +75,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
   HWND Window() const { return window_; }
+  // The adapter it was made on, as its creation parameters report it.
+  UINT Adapter() const { return adapter_; }
   // The last matrix set for `type`, or null.
   const D3DMATRIX* LastTransform(D3DTRANSFORMSTATETYPE type) const;
   int TransformCount(D3DTRANSFORMSTATETYPE type) const;
@@ -124,6 +125,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   void CheckSurface(const char* call, IDirect3DSurface9* surface);
 
   HWND window_;
+  const UINT adapter_;
   FakeSurface* backBuffer_;
   IDirect3DSurface9* boundTarget_ = nullptr;
   IDirect3DBaseTexture9* boundTexture_ = nullptr;

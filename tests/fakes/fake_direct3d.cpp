@@ -41,7 +41,7 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   UINT height = parameters->BackBufferHeight;
   if (width == 0) width = static_cast<UINT>(client->right - client->left);
   if (height == 0) height = static_cast<UINT>(client->bottom - client->top);
-  FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, deviceAdapterOrdinal);
+  FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, adapter);
   made->textureCaps = deviceTextureCaps;
   made->displayFormat = displayFormat;
   devices.push_back(made);

@@ -24,10 +24,11 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   // --- knobs --------------------------------------------------------------
   D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
   // The monitor of each adapter; adapters not listed answer the default one's.
+  // A test changes the default adapter's entry between frames, as when the
+  // primary display is switched; null stands for a monitor the platform cannot name.
   std::map<UINT, HMONITOR> monitors;
   // Applied to every device made, before it is handed out.
   DWORD deviceTextureCaps = 0;
-  UINT deviceAdapterOrdinal = 0;
 
   // --- what it saw ----------------------------------------------------------
   std::vector<CreateDeviceRecord> creations;

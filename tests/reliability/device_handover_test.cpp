@@ -27,10 +27,7 @@ class DeviceHandoverTest : public AttachedAllocatorTest {
     Device().cooperativeLevels = {D3DERR_DEVICENOTRESET};
     platform.FailNth("Present", 1, D3DERR_DEVICELOST);
   }
-  void MoveToAnotherMonitor() {
-    Device().adapterOrdinal = 1;
-    Direct3D().monitors[1] = kOtherMonitor;
-  }
+  void MoveToAnotherMonitor() { Direct3D().monitors[D3DADAPTER_DEFAULT] = kOtherMonitor; }
 
  protected:
   // Presents the surface at `index` of the allocator's list, whatever the session holds.

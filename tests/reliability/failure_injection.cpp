@@ -137,7 +137,6 @@ constexpr Rule kRules[] = {
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     // A window reported gone takes no new device; the next frame makes it.
     {"PresentImage", "IsWindow", 0, Outcome::kAnswered, allocator::kWindowGone, nullptr, nullptr},
-    {"PresentImage", "GetCreationParameters", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "GetAdapterDisplayMode", 0, Outcome::kGoesOn, S_OK, DesktopFormatBackBuffer,
      "the back buffer takes the desktop's format"},
@@ -203,8 +202,8 @@ class SessionRun {
     session.PresentFrame(kPicture);  // lost, can be reset: a new device
     session.PresentFrames(2, kPicture);
 
-    MoveToAnotherMonitor(session);
-    session.PresentFrame(kPicture);  // the adapter reports another monitor: a new device
+    MoveToAnotherMonitor();
+    session.PresentFrame(kPicture);  // the default adapter's monitor changed: a new device
     session.PresentFrames(2, kPicture);
     session.StopPresenting();
     session.Terminate();
@@ -262,10 +261,11 @@ class SessionRun {
     platform_.FailNth("Present", 2, D3DERR_DEVICELOST);
   }
 
-  // The device's adapter now reports a monitor other than the default adapter's.
-  void MoveToAnotherMonitor(const RendererSession& session) {
-    if (FakeDevice* const device = CurrentDevice(session)) device->adapterOrdinal = 1;
-    for (fakes::FakeDirect3D* const direct3d : platform_.Direct3DObjects()) direct3d->monitors[1] = kOtherMonitor;
+  // The default adapter now shows on another monitor than the one the renderer was told of.
+  void MoveToAnotherMonitor() {
+    for (fakes::FakeDirect3D* const direct3d : platform_.Direct3DObjects()) {
+      direct3d->monitors[D3DADAPTER_DEFAULT] = kOtherMonitor;
+    }
   }
 
   void Observe(const RendererSession& session, const SessionCall& call) {
