@@ -75,8 +75,6 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
   HWND Window() const { return window_; }
-  // The adapter it was made on, as its creation parameters report it.
-  UINT Adapter() const { return adapter_; }
   // The last matrix set for `type`, or null.
   const D3DMATRIX* LastTransform(D3DTRANSFORMSTATETYPE type) const;
   int TransformCount(D3DTRANSFORMSTATETYPE type) const;
@@ -125,7 +123,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   void CheckSurface(const char* call, IDirect3DSurface9* surface);
 
   HWND window_;
-  const UINT adapter_;
+  const UINT adapter_;  // the adapter it was made on, as its creation parameters report it
   FakeSurface* backBuffer_;
   IDirect3DSurface9* boundTarget_ = nullptr;
   IDirect3DBaseTexture9* boundTexture_ = nullptr;
