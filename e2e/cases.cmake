@@ -105,3 +105,9 @@ e2e_case(win32 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rota
 # The window's repaints (VexturnRepaint on WM_PAINT and after every resize) while
 # frames are presented: the picture stays right and every repaint succeeds.
 e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --resize 1000x500@8 --resize 700x700@14 --repaint)
+
+# A playlist of 100 cycles (graph, renderer, presenter and window built, played and
+# torn down each time): every cycle's presenter is destroyed with it, and the
+# memory growth over the second half is no worse than the renderer's own presenter's.
+e2e_case(win64 cycles-100          --cycles 100 --window 320x240 --video 320x240 --frames 2)
+set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)

@@ -86,8 +86,20 @@ trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
 e2e_start_xvfb "$case_dir/xvfb.log" "$(screen_for_case "$@")" || exit 1
 echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up
 player_status=0
-( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
-    --screenshot "$(e2e_windows_path "$screenshot")" "${player_arguments[@]}" ) || player_status=$?
+check_options=()
+if [[ " $* " == *" --cycles "* ]]; then
+  # A playlist: no screenshot; played again on the renderer's own presenter, whose
+  # memory growth the checker compares with vexturn's. Each may take up to 4 minutes.
+  export E2E_PLAY_SECONDS=240
+  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
+      "${player_arguments[@]}" ) || player_status=$?
+  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/builtin.out" "$case_dir/builtin.err" \
+      "${player_arguments[@]}" --presenter builtin ) || true
+  check_options=(--baseline-output "$case_dir/builtin.out")
+else
+  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
+      --screenshot "$(e2e_windows_path "$screenshot")" "${player_arguments[@]}" ) || player_status=$?
+fi
 e2e_stop_xvfb
 
 if [ "$reference_run" -eq 1 ]; then
@@ -105,7 +117,8 @@ fi
 check_status=0
 reference_options=()
 [ -n "$reference" ] && reference_options=(--reference "$reference")
-"$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" -- "$@" \
+"$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" \
+  "${check_options[@]}" -- "$@" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
 cat "$case_dir/check.txt"
 if [ "$check_status" -ne 0 ]; then

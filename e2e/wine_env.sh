@@ -101,12 +101,14 @@ e2e_windows_path() {
   printf 'Z:%s' "${path//\//\\}"
 }
 
-# e2e_play PREFIX EXE OUT ERR ARGS...: one run of the player, at most 120 s.
+# e2e_play PREFIX EXE OUT ERR ARGS...: one run of the player, at most 120 s (or
+# E2E_PLAY_SECONDS).
 e2e_play() {
   local prefix="$1" exe="$2" out="$3" err="$4"
   shift 4
   local status=0
-  WINEPREFIX="$prefix" timeout -k 10 120 wine "$exe" "$@" </dev/null >"$out" 2>"$err" || status=$?
+  WINEPREFIX="$prefix" timeout -k 10 "${E2E_PLAY_SECONDS:-120}" wine "$exe" "$@" </dev/null >"$out" 2>"$err" ||
+    status=$?
   e2e_end_wine "$prefix"
   return "$status"
 }

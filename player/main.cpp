@@ -40,6 +40,8 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
 
 bool FinishScreen(Session& session) {
   const Options& options = session.options;
+  // Nothing to show (a playlist's cycles, a timing run): no time spent on it.
+  if (options.screenshot.empty() && options.hold <= 0.0) return true;
   session.window.BringToFront();
   SleepPumping(200);
   bool ok = true;

@@ -2,6 +2,7 @@
 //
 //   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] [--reference UPRIGHT.bmp]
 //                     -- PLAYER ARGUMENTS...
+//   vexturn-e2e-check --output PLAYER.out --baseline-output BUILTIN.out --exit-code N -- PLAYER ARGUMENTS (--cycles)
 //   vexturn-e2e-check --self-test
 //
 // From the player's own arguments it computes what the window must show (see
@@ -26,6 +27,7 @@
 
 #include "bitmap.h"
 #include "geometry_model.h"
+#include "cycles_check.h"
 #include "host_checks.h"
 #include "pattern_checks.h"
 #include "pixel_compare.h"
@@ -215,7 +217,7 @@ void CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& re
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string bmpPath, outputPath, referencePath;
+  std::string bmpPath, outputPath, referencePath, baselinePath;
   int exitCode = -1;
   std::vector<std::string> playerArguments;
   bool selfTest = false;
@@ -232,6 +234,8 @@ int main(int argc, char** argv) {
       bmpPath = argv[++i];
     } else if (name == "--reference" && i + 1 < argc) {
       referencePath = argv[++i];
+    } else if (name == "--baseline-output" && i + 1 < argc) {
+      baselinePath = argv[++i];
     } else if (name == "--output" && i + 1 < argc) {
       outputPath = argv[++i];
     } else if (name == "--exit-code" && i + 1 < argc) {
@@ -244,7 +248,7 @@ int main(int argc, char** argv) {
   if (selfTest) {
     const int pixelFailures = e2e::PixelSelfTest();
     std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
-    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures == 0 ? 0 : 1;
+    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() == 0 ? 0 : 1;
   }
   for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
 
@@ -276,6 +280,12 @@ int main(int argc, char** argv) {
            Format("LoadVexturn answered 0x%08lX, expected 0x%08lX", output.loadHr, wanted));
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.presented == 0 && output.failed == 0, Format("no frame presented (%ld)", output.presented));
+  } else if (c.cycles > 0) {
+    // The playlist, once with vexturn and once with the renderer's own presenter.
+    Report(exitCode == 0, Format("player exit code %d", exitCode));
+    Report(output.failed == 0 && output.lastHr == 0,
+           Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
+    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath)));
   } else if (c.closeWindowAt >= 0) {
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
     Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,

@@ -86,6 +86,8 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       ok = SplitAt(value, nothing, c.closeWindowAt) && nothing.empty();
     } else if (name == "--windows") {
       ok = ParseInt(value, c.windows) && c.windows >= 1;
+    } else if (name == "--cycles") {
+      ok = ParseInt(value, c.cycles) && c.cycles >= 1;
     } else if (name == "--margin") {
       ok = ParseInt(value, c.margin);
     } else if (name == "--window") {

@@ -44,6 +44,7 @@ struct Case {
   bool invalidWindow = false;
   int closeWindowAt = -1;  // the frame before which the host destroys its window
   int windows = 1;         // windows side by side, each showing the same picture
+  int cycles = 0;          // a playlist: build, play and tear down this many times
   // The scripted renderer's requests.
   int buffers = 1;
   int minBuffers = 0;
