@@ -111,3 +111,8 @@ e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --res
 # memory growth over the second half is no worse than the renderer's own presenter's.
 e2e_case(win64 cycles-100          --cycles 100 --window 320x240 --video 320x240 --frames 2)
 set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
+# Paused, the window resized, repainted (VexturnRepaint after the resize and on
+# WM_PAINT): the screenshot taken while the graph is still paused shows the last
+# frame right for the new size, the back buffer stretched over it.
+e2e_case(win64 pause-resize-repaint  --rotation 90 --margin 60 --frames 14 --pause 0.5@8 --resize 1000x500@8 --repaint --paused-screenshot)
+e2e_case(win32 pause-resize-repaint  --rotation 270 --margin 40 --video 1280x720 --frames 14 --pause 0.5@8 --resize 640x760@8 --repaint --paused-screenshot)

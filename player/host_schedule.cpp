@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "com_ref.h"
+#include "screenshot.h"
 #include "vmr9_graph.h"
 
 namespace play {
@@ -106,26 +107,15 @@ bool HostSchedule::RunEvents(int frame) {
   if (window_.Closed()) return true;  // the host is ending the playback
   bool ok = true;
   // Resizes first, then margin requests: a host resizes its window, then tells the
-  // presenter how much room its controls now take.
-  bool resizedAny = false;
-  for (const auto& event : options_.resizes) {
-    if (event.frame != frame) continue;
-    const bool resized = window_.SetClientSize(event.client.width, event.client.height);
-    const SIZE now = window_.ClientSize();
-    Log("frame %d: window resized to %ldx%ld%s", frame, static_cast<long>(now.cx), static_cast<long>(now.cy),
-        resized ? "" : " (not the size asked for)");
-    ok = ok && resized;
-    resizedAny = true;
-  }
+  // presenter how much room its controls now take. With --paused-screenshot the
+  // resizes of the last pause's frame are made in the pause.
+  if (!ResizesInPause(frame)) ok = RunResizes(frame);
   for (const auto& event : options_.rotations) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Rotate(allocator_, event.rotation);
     Log("frame %d: VexturnRotate(%d) -> %s", frame, event.rotation, HexResult(hr).c_str());
     ok = ok && SUCCEEDED(hr);
   }
-  // The window at its new size shows the last frame again at once, not only when
-  // the next one comes (which a paused graph does not send).
-  if (options_.repaint && resizedAny) Repaint("after the resize");
   for (const auto& event : options_.marginRequests) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);
@@ -147,6 +137,28 @@ bool HostSchedule::RunEvents(int frame) {
   return ok;
 }
 
+bool HostSchedule::ResizesInPause(int frame) const {
+  return options_.pausedScreenshot && frame == LastPauseFrame(options_);
+}
+
+bool HostSchedule::RunResizes(int frame) {
+  bool ok = true;
+  bool resizedAny = false;
+  for (const auto& event : options_.resizes) {
+    if (event.frame != frame) continue;
+    const bool resized = window_.SetClientSize(event.client.width, event.client.height);
+    const SIZE now = window_.ClientSize();
+    Log("frame %d: window resized to %ldx%ld%s", frame, static_cast<long>(now.cx), static_cast<long>(now.cy),
+        resized ? "" : " (not the size asked for)");
+    ok = ok && resized;
+    resizedAny = true;
+  }
+  // The window at its new size shows the last frame again at once, not only when
+  // the next one comes (which a paused graph does not send).
+  if (options_.repaint && resizedAny) Repaint("after the resize");
+  return ok;
+}
+
 bool HostSchedule::RunActions(int frame) {
   bool ok = true;
   for (const auto& event : options_.actions) {
@@ -164,6 +176,12 @@ bool HostSchedule::RunActions(int frame) {
         break;
       case HostAction::Pause:
         hr = graph_ != nullptr ? graph_->Pause() : E_UNEXPECTED;
+        if (SUCCEEDED(hr) && ResizesInPause(frame)) {
+          // Nothing presents while paused: what the window shows now is the
+          // presenter's repaint of the last frame.
+          ok = RunResizes(frame) && ok;
+          if (!options_.screenshot.empty()) ok = SaveShownScreenshot(window_, options_.screenshot) && ok;
+        }
         if (SUCCEEDED(hr)) {
           SleepPumping(static_cast<DWORD>(event.seconds * 1000.0));
           hr = graph_->Resume();

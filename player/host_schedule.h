@@ -57,6 +57,9 @@ class HostSchedule final : public FrameGate {
   PlayerWindow& window_;
   const PresenterLibrary& library_;
   bool RunActions(int frame);
+  // The resizes before `frame`, then (--repaint) a repaint. False if one failed.
+  bool RunResizes(int frame);
+  bool ResizesInPause(int frame) const;
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;
   Vmr9Graph* graph_ = nullptr;

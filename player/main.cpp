@@ -42,19 +42,12 @@ bool FinishScreen(Session& session) {
   const Options& options = session.options;
   // Nothing to show (a playlist's cycles, a timing run): no time spent on it.
   if (options.screenshot.empty() && options.hold <= 0.0) return true;
-  session.window.BringToFront();
-  SleepPumping(200);
   bool ok = true;
-  if (!options.screenshot.empty()) {
-    std::string error;
-    ok = SaveClientScreenshot(session.window.Handle(), options.screenshot, error);
-    if (ok) {
-      const SIZE size = session.window.ClientSize();
-      Log("screenshot %ldx%ld saved to %s", static_cast<long>(size.cx), static_cast<long>(size.cy),
-          options.screenshot.c_str());
-    } else {
-      Log("no screenshot: %s", error.c_str());
-    }
+  if (options.screenshot.empty() || options.pausedScreenshot) {
+    session.window.BringToFront();
+    SleepPumping(200);
+  } else {
+    ok = SaveShownScreenshot(session.window, options.screenshot);
   }
   if (options.hold > 0.0) SleepPumping(static_cast<DWORD>(options.hold * 1000.0));
   return ok;

@@ -102,6 +102,8 @@ const char* UsageText() {
          "  --cycles N                build, play --frames frames, tear down; N times      [off]\n"
          "  --rotate DEG@FRAME        VexturnRotate before FRAME (repeatable)\n"
          "  --repaint                 VexturnRepaint on WM_PAINT and after every resize\n"
+         "  --paused-screenshot       the screenshot while paused at the last --pause, that\n"
+         "                            frame's resizes made in the pause; not after the last frame\n"
          "  --renderer vmr9|scripted|none\n"
          "                            vmr9: the system's VMR-9; scripted: the player's stand-in\n"
          "                            renderer; none: LoadVexturn with a null renderer [vmr9]\n"
@@ -129,6 +131,14 @@ const char* UsageText() {
          "last line printed: presented=N failed=N last_hr=0xXXXXXXXX\n";
 }
 
+int LastPauseFrame(const Options& options) {
+  int last = -1;
+  for (const auto& event : options.actions) {
+    if (event.action == HostAction::Pause && event.frame > last) last = event.frame;
+  }
+  return last;
+}
+
 bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error) {
   help = false;
   for (int i = 1; i < argc; ++i) {
@@ -151,6 +161,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     if (name == "--repaint") {
       options.repaint = true;
+      continue;
+    }
+    if (name == "--paused-screenshot") {
+      options.pausedScreenshot = true;
       continue;
     }
     if (name == "--mixing") {
@@ -263,6 +277,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       error = "bad value for " + name + ": " + value;
       return false;
     }
+  }
+  if (options.pausedScreenshot && LastPauseFrame(options) < 0) {
+    error = "--paused-screenshot needs a --pause";
+    return false;
   }
   if (!options.aspectGiven) options.aspect = options.video;
   const bool scriptedOnly = options.format != VideoFormat::Rgb32 || options.buffers != 1 || options.minBuffers != 0 ||

@@ -61,6 +61,9 @@ struct Options {
   int cycles = 0;   // 0: one playback; else build, play and tear down this many times
   std::vector<RotateEvent> rotations;  // VexturnRotate before given frames
   bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize
+  // The screenshot is taken while the graph is paused at the last --pause (that
+  // frame's resizes are made in the pause), not after the last frame.
+  bool pausedScreenshot = false;
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
   bool timing = false;  // print the frame rate and CPU time of the timed frames
@@ -87,5 +90,7 @@ struct Options {
 // `--help` sets `help`.
 bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
 const char* UsageText();
+// The frame before which the last --pause comes, or -1.
+int LastPauseFrame(const Options& options);
 
 }  // namespace play

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "com_ref.h"
+
 namespace play {
 
 bool SaveClientScreenshot(HWND window, const std::string& path, std::string& error) {
@@ -61,6 +63,19 @@ bool SaveClientScreenshot(HWND window, const std::string& path, std::string& err
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ok;
+}
+
+bool SaveShownScreenshot(PlayerWindow& window, const std::string& path) {
+  window.BringToFront();
+  SleepPumping(200);
+  std::string error;
+  if (!SaveClientScreenshot(window.Handle(), path, error)) {
+    Log("no screenshot: %s", error.c_str());
+    return false;
+  }
+  const SIZE size = window.ClientSize();
+  Log("screenshot %ldx%ld saved to %s", static_cast<long>(size.cx), static_cast<long>(size.cy), path.c_str());
+  return true;
 }
 
 }  // namespace play

@@ -7,8 +7,14 @@
 
 #include <string>
 
+#include "player_window.h"
+
 namespace play {
 
 bool SaveClientScreenshot(HWND window, const std::string& path, std::string& error);
+
+// The window brought to the front and given a moment to be drawn (its repaints
+// included), then its client area saved to `path`; logs what it did.
+bool SaveShownScreenshot(PlayerWindow& window, const std::string& path);
 
 }  // namespace play

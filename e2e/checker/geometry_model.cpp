@@ -69,6 +69,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       c.repaint = true;
       continue;
     }
+    if (name == "--paused-screenshot") {
+      c.pausedScreenshot = true;
+      continue;
+    }
     if (name == "--mixing" || name == "--refuse-render-targets") {
       (name == "--mixing" ? c.mixing : c.refuseRenderTargets) = true;
       continue;
@@ -108,6 +112,11 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       Case::MarginRequest request{};
       ok = SplitAt(value, margin, request.frame) && ParseInt(margin, request.margin);
       c.marginRequests.push_back(request);
+    } else if (name == "--pause") {
+      std::string seconds;
+      int frame = 0;
+      ok = SplitAt(value, seconds, frame);
+      if (frame > c.lastPause) c.lastPause = frame;
     } else if (name == "--rotate") {
       std::string rotation;
       Case::Turn turn{};
@@ -208,7 +217,13 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   int requestedTurn = 0;
   int drawnSinceRecreation = 0;
   bool drawnAny = false;
+  // Once the screenshot is taken in the pause, later frames change only the count.
+  bool shot = false;
   outcome = Outcome{};
+  if (c.pausedScreenshot && (c.lastPause < 0 || !c.repaint)) {
+    error = "--paused-screenshot needs a --pause and --repaint";
+    return false;
+  }
 
   // RenderFrame and the scene's Render, for a frame or a repaint of the last one.
   const auto draw = [&] {
@@ -235,6 +250,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
         scene.projectionAspect = factor * backBufferAspect;
       }
     }
+    if (shot) return;
     outcome.client = client;
     outcome.rotation = rotation;
     outcome.backBuffer = scene.backBuffer;
@@ -251,9 +267,10 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       const bool needMore = outcome.recreations > 0 && drawnSinceRecreation == 0;
       if (!needMore || frame >= c.frames + 3 || c.renderer != "scripted") break;
     } else {
+      const bool inPause = c.pausedScreenshot && frame == c.lastPause;
       bool resized = false;
       for (const auto& resize : c.resizes) {
-        if (resize.frame == frame) {
+        if (resize.frame == frame && !inPause) {
           client = resize.client;
           resized = true;
         }
@@ -274,6 +291,14 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       // A repaint after the resize draws the last frame again; a pending margin
       // request waits for the next frame. Before any frame it draws nothing.
       if (c.repaint && resized && drawnAny && outcome.recreations == 0) draw();
+      if (inPause) {
+        // In the pause: the resizes, the repaint after them, the screenshot.
+        for (const auto& resize : c.resizes) {
+          if (resize.frame == frame) client = resize.client;
+        }
+        if (drawnAny && outcome.recreations == 0) draw();
+        shot = true;
+      }
     }
     ++outcome.presentCalls;
     // PresentImage.

@@ -37,6 +37,10 @@ struct Case {
   std::vector<MarginRequest> marginRequests;
   std::vector<Turn> turns;  // VexturnRotate before a frame
   bool repaint = false;     // VexturnRepaint after every resize
+  int lastPause = -1;       // the frame before which the last --pause comes
+  // The screenshot is taken in the last pause, after that frame's resizes and the
+  // repaint that follows them.
+  bool pausedScreenshot = false;
   std::string renderer = "vmr9";
   std::string format = "rgb32";
   bool aspectGiven = false;
