@@ -45,7 +45,7 @@ need_packages_with_recommends() { VEXTURN_APT_RECOMMENDS=1 need_packages "$@"; }
 
 need_native_toolchain() { need_packages cmake g++ make libgtest-dev libgmock-dev; }
 need_windows_toolchain() {
-  need_packages cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  need_packages cmake g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 llvm-14
 }
 
 # Configures and builds one CMake tree: build_tree NAME [cmake args...]

@@ -14,8 +14,8 @@
 // it, and white around it. The reference is the upright picture at the video's own
 // size (the source image, or the renderer's own presenter's screenshot); for a
 // --file case it also gives the video's size. It also reads the player's last line
-// (presented=N failed=N last_hr=0x...) and, for the attach tests, the HRESULT of
-// LoadVexturn.
+// (presented=N failed=N last_hr=0x..., or a host's end_hr=0x...) and, for the
+// attach tests, the HRESULT of LoadVexturn.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -80,6 +80,7 @@ struct PlayerOutput {
   // "repaints drawn=N nothing=N failed=N last_hr=0x..." (--repaint).
   bool haveRepaints = false;
   int repaintsDrawn = 0, repaintsEmpty = 0, repaintsFailed = 0;
+  bool hostOnly = false;  // end_hr=0x...: the host's outcome, no count of PresentImage answers
 };
 
 bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
@@ -102,6 +103,13 @@ bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
   output.haveSummary = std::sscanf(last.c_str(), "presented=%ld failed=%ld last_hr=%31s", &output.presented,
                                    &output.failed, hr) == 3;
   if (output.haveSummary) output.lastHr = std::strtoul(hr, nullptr, 16);
+  // A host that does not see the presenter's answers (the C host example) ends with
+  // its own outcome instead: end_hr=0x...
+  if (!output.haveSummary && std::sscanf(last.c_str(), "end_hr=%31s", hr) == 1) {
+    output.haveSummary = true;
+    output.hostOnly = true;
+    output.lastHr = std::strtoul(hr, nullptr, 16);
+  }
   return true;
 }
 
@@ -269,7 +277,7 @@ int main(int argc, char** argv) {
   }
   PlayerOutput output;
   Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
-  Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x...");
+  Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
 
   const bool attachTest = c.renderer == "none" || c.invalidWindow;
   if (attachTest) {
@@ -332,24 +340,29 @@ int main(int argc, char** argv) {
              Format("VexturnRepaint drew %d time(s), nothing to draw %d, failed %d", output.repaintsDrawn,
                     output.repaintsEmpty, output.repaintsFailed));
     }
-    Report(output.failed == 0 && output.lastHr == 0,
-           Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-    // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.
-    const auto countOk = [&](long presented, int windows) {
-      return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
-                         : presented == windows * expected.presentCalls;
-    };
-    Report(countOk(output.presented, c.windows),
-           Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
-                  c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls));
-    // Several windows: each has its own line, and its own screenshot with the same picture.
-    if (c.windows > 1) {
-      const auto lines = e2e::ReadWindowLines(outputPath);
-      Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
-      for (const auto& line : lines) {
-        Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && countOk(line.presented, 1),
-               Format("window %d: exit status %d, %ld presented, %ld failed, last answer 0x%08lX", line.number,
-                      line.status, line.presented, line.failed, line.lastHr));
+    if (output.hostOnly) {
+      Report(output.lastHr == 0, Format("the host's outcome 0x%08lX", output.lastHr));
+      std::printf("--   PresentImage answers: not seen by this host; the picture shows what was presented\n");
+    } else {
+      Report(output.failed == 0 && output.lastHr == 0,
+             Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
+      // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.
+      const auto countOk = [&](long presented, int windows) {
+        return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
+                           : presented == windows * expected.presentCalls;
+      };
+      Report(countOk(output.presented, c.windows),
+             Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
+                    c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls));
+      // Several windows: each has its own line, and its own screenshot with the same picture.
+      if (c.windows > 1) {
+        const auto lines = e2e::ReadWindowLines(outputPath);
+        Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
+        for (const auto& line : lines) {
+          Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && countOk(line.presented, 1),
+                 Format("window %d: exit status %d, %ld presented, %ld failed, last answer 0x%08lX", line.number,
+                        line.status, line.presented, line.failed, line.lastHr));
+        }
       }
     }
     Bitmap bitmap;

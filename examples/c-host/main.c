@@ -1,0 +1,170 @@
+/*
+ * vexturn-c-host: a complete host of vexturn.dll in C, linked through its import
+ * library. It opens a window, builds a filter graph with the Video Mixing
+ * Renderer 9 in renderless mode, attaches vexturn with LoadVexturn, plays a media
+ * file with RenderFile, sends one new bottom margin with VexturnResize while the
+ * file plays, and releases everything.
+ *
+ *   vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]
+ *
+ * It prints load_hr=0x... (LoadVexturn's answer), resize_hr=0x... (VexturnResize's)
+ * and, as its last line, end_hr=0x...: S_OK when every step succeeded and the file
+ * played to its end. The exit code is 0 then.
+ */
+#define COBJMACROS
+#include <vexturn.h> /* needs nothing before it */
+
+#include <dshow.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "screenshot.h"
+
+enum {
+  kClientWidth = 800,
+  kClientHeight = 600,
+  kRotation = 90,        /* degrees, clockwise */
+  kControlsHeight = 48,  /* the host's controls at the bottom of the window */
+  kLargerControls = 64,  /* their height once they have grown */
+  kTimeoutMs = 60000
+};
+
+static LRESULT CALLBACK VideoWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1; /* vexturn paints every pixel of the client area */
+    case WM_PAINT:
+      ValidateRect(window, NULL);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+/* A visible window whose client area is kClientWidth x kClientHeight. */
+static HWND CreateVideoWindow(void) {
+  WNDCLASSEXW windowClass;
+  const DWORD style = WS_OVERLAPPEDWINDOW;
+  RECT outer = {0, 0, kClientWidth, kClientHeight};
+  HWND window;
+  memset(&windowClass, 0, sizeof windowClass);
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = VideoWindowProcedure;
+  windowClass.hInstance = GetModuleHandleW(NULL);
+  windowClass.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
+  windowClass.lpszClassName = L"VexturnCHostWindow";
+  if (RegisterClassExW(&windowClass) == 0) return NULL;
+  AdjustWindowRectEx(&outer, style, FALSE, 0);
+  window = CreateWindowExW(0, windowClass.lpszClassName, L"vexturn C host", style, 0, 0, outer.right - outer.left,
+                           outer.bottom - outer.top, NULL, NULL, windowClass.hInstance, NULL);
+  if (window != NULL) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+  }
+  return window;
+}
+
+static void PumpMessages(void) {
+  MSG message;
+  while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+/* Waits for the end of the stream (EC_COMPLETE), serving the window's messages
+ * meanwhile: the device presents into a window of this thread. */
+static HRESULT WaitForCompletion(IMediaEvent* events) {
+  OAEVENT handle = 0;
+  const DWORD start = GetTickCount();
+  HRESULT hr = IMediaEvent_GetEventHandle(events, &handle);
+  if (FAILED(hr)) return hr;
+  for (;;) {
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= kTimeoutMs) return VFW_E_TIMEOUT;
+    MsgWaitForMultipleObjects(1, (HANDLE*)&handle, FALSE, kTimeoutMs - elapsed, QS_ALLINPUT);
+    PumpMessages();
+    while (IMediaEvent_GetEvent(events, &code, &first, &second, 0) == S_OK) {
+      IMediaEvent_FreeEventParams(events, code, first, second);
+      if (code == EC_COMPLETE) return S_OK;
+      if (code == EC_ERRORABORT || code == EC_USERABORT) return first != 0 ? (HRESULT)first : E_ABORT;
+    }
+  }
+}
+
+static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
+  IGraphBuilder* graph = NULL;
+  IBaseFilter* vmr = NULL;
+  IVMRFilterConfig9* config = NULL;
+  IVMRSurfaceAllocator9* presenter = NULL;
+  IMediaControl* control = NULL;
+  IMediaEvent* events = NULL;
+  HRESULT hr = CoCreateInstance(&CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, &IID_IGraphBuilder, (void**)&graph);
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(&CLSID_VideoMixingRenderer9, NULL, CLSCTX_INPROC_SERVER, &IID_IBaseFilter, (void**)&vmr);
+  if (SUCCEEDED(hr)) hr = IGraphBuilder_AddFilter(graph, vmr, L"Video Mixing Renderer 9");
+  if (SUCCEEDED(hr)) hr = IBaseFilter_QueryInterface(vmr, &IID_IVMRFilterConfig9, (void**)&config);
+  if (SUCCEEDED(hr)) hr = IVMRFilterConfig9_SetRenderingMode(config, VMR9Mode_Renderless);
+  if (FAILED(hr)) fprintf(stderr, "vexturn-c-host: no graph with a renderless VMR-9: 0x%08lX\n", (unsigned long)hr);
+
+  /* Before the renderer's input pin connects: the connection allocates the
+     surfaces through the presenter. */
+  if (SUCCEEDED(hr)) {
+    hr = LoadVexturn(window, kRotation, kControlsHeight, (IUnknown*)vmr, &presenter);
+    printf("load_hr=0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) {
+    hr = IGraphBuilder_RenderFile(graph, media, NULL);
+    if (FAILED(hr)) fprintf(stderr, "vexturn-c-host: RenderFile failed: 0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) hr = IGraphBuilder_QueryInterface(graph, &IID_IMediaControl, (void**)&control);
+  if (SUCCEEDED(hr)) hr = IGraphBuilder_QueryInterface(graph, &IID_IMediaEvent, (void**)&events);
+  if (SUCCEEDED(hr)) hr = IMediaControl_Run(control);
+  if (SUCCEEDED(hr)) {
+    /* The host's controls have grown: a new bottom margin, taken up at the next frame. */
+    hr = VexturnResize(presenter, kLargerControls);
+    printf("resize_hr=0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) {
+    hr = WaitForCompletion(events);
+    if (FAILED(hr)) fprintf(stderr, "vexturn-c-host: the file did not play to its end: 0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr) && screenshot != NULL && !SaveClientScreenshot(window, screenshot)) hr = E_FAIL;
+
+  /* Teardown: stop the graph, drop the host's reference to the presenter, then
+     release the graph, which lets go of the renderer and, with it, the presenter. */
+  if (control != NULL) {
+    IMediaControl_Stop(control);
+    IMediaControl_Release(control);
+  }
+  if (presenter != NULL) IVMRSurfaceAllocator9_Release(presenter);
+  if (events != NULL) IMediaEvent_Release(events);
+  if (config != NULL) IVMRFilterConfig9_Release(config);
+  if (vmr != NULL) IBaseFilter_Release(vmr);
+  if (graph != NULL) IGraphBuilder_Release(graph);
+
+  printf("end_hr=0x%08lX\n", (unsigned long)hr);
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  WCHAR media[MAX_PATH];
+  const char* screenshot = NULL;
+  HWND window;
+  int status;
+  if (argc == 4 && strcmp(argv[2], "--screenshot") == 0) screenshot = argv[3];
+  if ((argc != 2 && screenshot == NULL) || MultiByteToWideChar(CP_ACP, 0, argv[1], -1, media, MAX_PATH) == 0) {
+    fprintf(stderr, "usage: vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]\n");
+    return 2;
+  }
+  if (FAILED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED))) return 1;
+  window = CreateVideoWindow();
+  status = window != NULL ? PlayFile(window, media, screenshot) : 1;
+  /* The window goes after the graph: nothing presents into it any more. */
+  if (window != NULL) DestroyWindow(window);
+  CoUninitialize();
+  fflush(stdout);
+  return status;
+}
