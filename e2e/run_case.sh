@@ -4,17 +4,21 @@
 #
 #   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N]
 #               [--reference UPRIGHT.bmp | --reference-run] -- PLAYER ARGS...
+#   run_case.sh --work DIR --checker EXE --arch win64|win32 --name NAME [--lane N] --exe HOST.exe
+#               --model "PLAYER ARGS" -- HOST ARGS...
 #   run_case.sh --work DIR --arch win64|win32 [--lane N] --make-prefix
 #
 # --reference has the checker compare the screenshot pixel for pixel with that
 # picture; --reference-run only makes the screenshot (for other cases to compare
 # with) and checks that the player succeeded. A --file PATH is given to the player as
-# its Windows name.
+# its Windows name. With --exe another host runs instead of the player (in its own
+# folder, with --screenshot FILE before its arguments), and the checker judges it
+# as the player run with the --model arguments.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"
 
-work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0
+work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0 exe="" model=""
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --work) work="$2"; shift 2 ;;
@@ -26,6 +30,8 @@ while [ "$#" -gt 0 ]; do
     --make-prefix) make_prefix=1; shift ;;
     --reference) reference="$2"; shift 2 ;;
     --reference-run) reference_run=1; shift ;;
+    --exe) exe="$2"; shift 2 ;;
+    --model) model="$2"; shift 2 ;;
     --) shift; break ;;
     *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -43,8 +49,13 @@ case_dir="$work/cases/$arch/$name"
 rm -rf "$case_dir"
 mkdir -p "$case_dir"
 screenshot="$case_dir/screen.bmp"
-exe="$build/$arch/vexturn-play.exe"
-if [ ! -f "$exe" ] || [ ! -f "$build/$arch/vexturn.dll" ]; then
+if [ -n "$exe" ]; then
+  read -r -a model_arguments <<<"$model"
+else
+  exe="$build/$arch/vexturn-play.exe"
+  model_arguments=("$@")
+fi
+if [ ! -f "$exe" ] || [ ! -f "$(dirname "$exe")/vexturn.dll" ]; then
   echo "missing $exe or vexturn.dll beside it: build the Windows trees first" >&2
   exit 1
 fi
@@ -91,13 +102,13 @@ if [[ " $* " == *" --cycles "* ]]; then
   # A playlist: no screenshot; played again on the renderer's own presenter, whose
   # memory growth the checker compares with vexturn's. Each may take up to 4 minutes.
   export E2E_PLAY_SECONDS=240
-  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
+  ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
       "${player_arguments[@]}" ) || player_status=$?
-  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/builtin.out" "$case_dir/builtin.err" \
+  ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/builtin.out" "$case_dir/builtin.err" \
       "${player_arguments[@]}" --presenter builtin ) || true
   check_options=(--baseline-output "$case_dir/builtin.out")
 else
-  ( cd "$build/$arch" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
+  ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
       --screenshot "$(e2e_windows_path "$screenshot")" "${player_arguments[@]}" ) || player_status=$?
 fi
 e2e_stop_xvfb
@@ -118,7 +129,7 @@ check_status=0
 reference_options=()
 [ -n "$reference" ] && reference_options=(--reference "$reference")
 "$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" \
-  "${check_options[@]}" -- "$@" \
+  "${check_options[@]}" -- "${model_arguments[@]}" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
 cat "$case_dir/check.txt"
 if [ "$check_status" -ne 0 ]; then

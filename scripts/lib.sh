@@ -63,3 +63,14 @@ build_windows_dlls() {
   build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE=Release
   build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release
 }
+
+# Installs both Windows trees afresh: install_windows_trees puts them in
+# $VEXTURN_BUILD/install/win64 and .../win32 (what a host's developer gets).
+install_windows_trees() {
+  local arch
+  for arch in win64 win32; do
+    rm -rf "$VEXTURN_BUILD/install/$arch"
+    cmake --install "$VEXTURN_BUILD/$arch" --prefix "$VEXTURN_BUILD/install/$arch" >"$VEXTURN_BUILD/install-$arch.log" ||
+      { cat "$VEXTURN_BUILD/install-$arch.log"; return 1; }
+  done
+}

@@ -151,11 +151,21 @@ static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
 
 int main(int argc, char** argv) {
   WCHAR media[MAX_PATH];
+  const char* file = NULL;
   const char* screenshot = NULL;
   HWND window;
-  int status;
-  if (argc == 4 && strcmp(argv[2], "--screenshot") == 0) screenshot = argv[3];
-  if ((argc != 2 && screenshot == NULL) || MultiByteToWideChar(CP_ACP, 0, argv[1], -1, media, MAX_PATH) == 0) {
+  int status, i;
+  for (i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      screenshot = argv[++i];
+    } else if (file == NULL) {
+      file = argv[i];
+    } else {
+      file = NULL;
+      break;
+    }
+  }
+  if (file == NULL || MultiByteToWideChar(CP_ACP, 0, file, -1, media, MAX_PATH) == 0) {
     fprintf(stderr, "usage: vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]\n");
     return 2;
   }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The package as a host's developer gets it: both install trees, their header and
+# import libraries, the archives of scripts/package.sh, and the C host example
+# (examples/c-host) built against the installed trees with find_package and played
+# under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+source "$VEXTURN_ROOT/e2e/wine_env.sh"
+need_packages cmake g++ make clang-14 lld-14 zip unzip
+e2e_need_packages
+e2e_need_playback_packages
+build_windows_dlls
+install_windows_trees
+installed="$VEXTURN_BUILD/install"
+work="$VEXTURN_BUILD/package-test"
+rm -rf "$work"
+mkdir -p "$work"
+status=0
+
+bash "$VEXTURN_ROOT/tests/check_header.sh" "$installed/win64/include" || status=1
+bash "$VEXTURN_ROOT/tests/check_import_libs.sh" "$work/import-libs" win64 "$installed/win64" win32 "$installed/win32" ||
+  status=1
+
+# The archives: each holds its install tree, the README and the sums of its files.
+VEXTURN_DIST="$work/dist" bash "$VEXTURN_ROOT/scripts/package.sh" >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log"; status=1; }
+for archive in "$work"/dist/*.zip; do
+  [ -f "$archive" ] || { echo "FAIL scripts/package.sh made no archive"; status=1; continue; }
+  folder="$work/unpacked/$(basename "$archive" .zip)"
+  mkdir -p "$folder"
+  unzip -q "$archive" -d "$work/unpacked"
+  if ( cd "$folder" && sha256sum --quiet -c SHA256SUMS ) && [ -f "$folder/README.md" ] &&
+    [ -f "$folder/bin/vexturn.dll" ] && [ -f "$folder/lib/vexturn.lib" ] && [ -f "$folder/lib/libvexturn.dll.a" ] &&
+    [ -f "$folder/lib/cmake/vexturn/vexturnConfig.cmake" ] && [ -f "$folder/include/vexturn.h" ]; then
+    echo "ok $(basename "$archive"): $(unzip -Z1 "$archive" | grep -vc '/$') files, sums match"
+  else
+    echo "FAIL $(basename "$archive"): a file is missing or its sum does not match"
+    status=1
+  fi
+done
+
+# The C host, built against each installed tree as a customer builds it.
+e2e_work="$VEXTURN_BUILD/e2e"
+cmake -S "$VEXTURN_ROOT/e2e" -B "$e2e_work" -DVEXTURN_BUILD="$VEXTURN_BUILD" >"$VEXTURN_BUILD/e2e.configure.log" 2>&1 ||
+  { cat "$VEXTURN_BUILD/e2e.configure.log"; exit 1; }
+cmake --build "$e2e_work" -j "$VEXTURN_JOBS" --target vexturn-e2e-check >/dev/null
+media=h264-640x360.mp4
+bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$e2e_work/media" "$media"
+declare -A toolchain=([win64]=mingw64 [win32]=mingw32)
+for arch in win64 win32; do
+  host_build="$work/c-host/$arch"
+  mkdir -p "$work/c-host"
+  if ! { cmake -S "$VEXTURN_ROOT/examples/c-host" -B "$host_build" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-${toolchain[$arch]}.cmake" \
+      -DCMAKE_PREFIX_PATH="$installed/$arch" >"$host_build.configure.log" 2>&1 &&
+    cmake --build "$host_build" >"$host_build.build.log" 2>&1; }; then
+    echo "FAIL $arch: the C host does not build against the installed tree"
+    cat "$host_build.configure.log" "$host_build.build.log" 2>/dev/null | tail -30
+    status=1
+    continue
+  fi
+  # The same Wine prefix as the end-to-end stage's first lane (made if missing).
+  bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --arch "$arch" --make-prefix >/dev/null || { status=1; continue; }
+  prefix="$e2e_work/wine/$arch-0"
+  e2e_wine_env
+  for program in calls-mingw.exe calls-msvc.exe; do
+    exe="$work/import-libs/$arch/$program"
+    cp "$installed/$arch/bin/vexturn.dll" "$(dirname "$exe")/"
+    if e2e_play "$prefix" "$exe" "$exe.out" "$exe.err"; then
+      echo "ok $arch: $program, linked through its import library, reached every export"
+    else
+      echo "FAIL $arch: $program did not reach every export (exit code $?)"
+      status=1
+    fi
+  done
+  # What the C host does: rotation 90, margin 48, then VexturnResize to 64 during
+  # playback, in an 800x600 client area; the file's frames are 640x360.
+  bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
+    --name c-host --exe "$host_build/vexturn-c-host.exe" \
+    --model "--rotation 90 --margin 48 --margin-request 64@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
+    -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
+done
+exit "$status"
