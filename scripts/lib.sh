@@ -74,3 +74,8 @@ install_windows_trees() {
       { cat "$VEXTURN_BUILD/install-$arch.log"; return 1; }
   done
 }
+
+# The project's version (project(vexturn VERSION ...)), from the configured 64-bit tree.
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VEXTURN_BUILD/win64/CMakeCache.txt"
+}

@@ -12,7 +12,7 @@ need_packages zip
 build_windows_dlls
 install_windows_trees
 
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$VEXTURN_BUILD/win64/CMakeCache.txt")"
+version="$(project_version)"
 [ -n "$version" ] || { log "no project version in $VEXTURN_BUILD/win64/CMakeCache.txt"; exit 1; }
 dist="${VEXTURN_DIST:-$VEXTURN_ROOT/dist}"
 staging="$VEXTURN_BUILD/dist-staging"

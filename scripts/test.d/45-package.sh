@@ -16,6 +16,9 @@ rm -rf "$work"
 mkdir -p "$work"
 status=0
 
+version="$(project_version)"
+bash "$VEXTURN_ROOT/tests/check_version_resource.sh" "$version" "$installed/win64/bin/vexturn.dll" \
+  "$installed/win32/bin/vexturn.dll" || status=1
 bash "$VEXTURN_ROOT/tests/check_header.sh" "$installed/win64/include" || status=1
 bash "$VEXTURN_ROOT/tests/check_import_libs.sh" "$work/import-libs" win64 "$installed/win64" win32 "$installed/win32" ||
   status=1
@@ -57,6 +60,16 @@ for arch in win64 win32; do
     cat "$host_build.configure.log" "$host_build.build.log" 2>/dev/null | tail -30
     status=1
     continue
+  fi
+  # The package of the other architecture is refused by its version file.
+  other=$([ "$arch" = win64 ] && echo win32 || echo win64)
+  if cmake -S "$VEXTURN_ROOT/examples/c-host" -B "$host_build-wrong" \
+      -DCMAKE_TOOLCHAIN_FILE="$VEXTURN_ROOT/cmake/toolchain-${toolchain[$arch]}.cmake" \
+      -DCMAKE_PREFIX_PATH="$installed/$other" >"$host_build-wrong.configure.log" 2>&1; then
+    echo "FAIL $arch: find_package accepted the $other package"
+    status=1
+  else
+    echo "ok $arch: the C host builds against the installed $arch tree; find_package refuses the $other one"
   fi
   # The same Wine prefix as the end-to-end stage's first lane (made if missing).
   bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --arch "$arch" --make-prefix >/dev/null || { status=1; continue; }
