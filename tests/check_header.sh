@@ -8,8 +8,10 @@ include="$1"
 probe='#include <vexturn.h>
 static LoadVexturnFunction load = LoadVexturn;
 static VexturnResizeFunction resize = VexturnResize;
+static VexturnRepaintFunction repaint = VexturnRepaint;
+static VexturnRotateFunction rotate = VexturnRotate;
 int vexturn_header_probe(void);
-int vexturn_header_probe(void) { return load != 0 && resize != 0; }
+int vexturn_header_probe(void) { return load != 0 && resize != 0 && repaint != 0 && rotate != 0; }
 '
 status=0
 for triple in x86_64-w64-mingw32 i686-w64-mingw32; do

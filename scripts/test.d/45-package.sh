@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The package as a host's developer gets it: both install trees, their header and
-# import libraries, the archives of scripts/package.sh, and the C host example
+# The package as a host's developer gets it: both install trees, their version
+# resources, header and import libraries, the archives of scripts/package.sh, the
+# README's excerpts of the C host, and the C host example
 # (examples/c-host) built against the installed trees with find_package and played
 # under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
@@ -20,6 +21,7 @@ version="$(project_version)"
 bash "$VEXTURN_ROOT/tests/check_version_resource.sh" "$version" "$installed/win64/bin/vexturn.dll" \
   "$installed/win32/bin/vexturn.dll" || status=1
 bash "$VEXTURN_ROOT/tests/check_header.sh" "$installed/win64/include" || status=1
+bash "$VEXTURN_ROOT/tests/check_readme_excerpts.sh" "$VEXTURN_ROOT/README.md" || status=1
 bash "$VEXTURN_ROOT/tests/check_import_libs.sh" "$work/import-libs" win64 "$installed/win64" win32 "$installed/win32" ||
   status=1
 

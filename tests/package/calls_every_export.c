@@ -1,8 +1,8 @@
 /*
  * Calls every export of vexturn.dll through the public header, linked through an
  * import library. Its object file references exactly the symbols that a host's
- * objects need; run, it answers 0 when each export was reached with the right
- * calling convention and answered E_FAIL (no renderer, no presenter).
+ * objects need; run, it answers 0 when each export was reached and answered
+ * E_FAIL (no renderer, no presenter).
  * Built with VEXTURN_NO_CRT it needs no C runtime (its entry point is Start), so
  * that an MSVC-style linker can link it with only kernel32 and vexturn.lib.
  */
@@ -11,7 +11,9 @@
 static int CallEveryExport(void) {
   const HRESULT load = LoadVexturn(NULL, 90, 0, NULL, NULL);
   const HRESULT resize = VexturnResize(NULL, 0);
-  return load == E_FAIL && resize == E_FAIL ? 0 : 1;
+  const HRESULT repaint = VexturnRepaint(NULL);
+  const HRESULT rotate = VexturnRotate(NULL, 90);
+  return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL ? 0 : 1;
 }
 
 #ifdef VEXTURN_NO_CRT
