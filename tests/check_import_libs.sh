@@ -26,6 +26,12 @@ declare -A needed=(
 declare -A triple=([win64]=x86_64-w64-mingw32 [win32]=i686-w64-mingw32)
 declare -A machine=([win64]=x64 [win32]=x86)
 
+# Debian's versioned LLVM commands (the unversioned names come with other packages).
+first_command() { local name; for name in "$@"; do command -v "$name" && return 0; done; echo "$1"; }
+clang="$(first_command clang-14 clang)"
+lld_link="$(first_command lld-link-14 lld-link)"
+llvm_dlltool="$(first_command llvm-dlltool-14 llvm-dlltool)"
+
 status=0
 fail() { echo "FAIL $*"; status=1; }
 sorted_words() { tr ' ' '\n' <<<"$1" | grep -v '^$' | sort; }
@@ -42,11 +48,11 @@ while [ "$#" -ge 2 ]; do
   # The names the caller's object references, from the header alone.
   "$cc" -std=c11 -O1 -I "$tree/include" -c "$source_file" -o "$work/calls.o"
   wanted="$(sorted_words "${needed[$arch]}")"
-  referenced="$(nm -u "$work/calls.o" | awk '{print $2}' | grep -i vexturn | sort)"
+  referenced="$("${triple[$arch]}-nm" -u "$work/calls.o" | awk '{print $2}' | grep -i vexturn | sort)"
   [ "$referenced" = "$wanted" ] || fail "$arch: the caller references [$(echo $referenced)], expected [$(echo $wanted)]"
 
   for library in libvexturn.dll.a vexturn.lib; do
-    defined="$(nm -g --defined-only "$tree/lib/$library" 2>/dev/null | awk 'NF >= 3 {print $3}' | sort -u)"
+    defined="$("${triple[$arch]}-nm" -g --defined-only "$tree/lib/$library" 2>/dev/null | awk 'NF >= 3 {print $3}' | sort -u)"
     for name in ${needed[$arch]}; do
       for symbol in "$name" "__imp_$name"; do
         grep -qxF -- "$symbol" <<<"$defined" || fail "$arch: $library does not define $symbol"
@@ -59,12 +65,12 @@ while [ "$#" -ge 2 ]; do
   "$cc" "$work/calls.o" -L "$tree/lib" -lvexturn -o "$work/calls-mingw.exe"
   # The MSVC-style link: no C runtime, and a kernel32 import library of LLVM's own
   # kind (MinGW's carries no SafeSEH mark either).
-  clang --target="${triple[$arch]}" -DVEXTURN_NO_CRT -std=c11 -O1 -I "$tree/include" -c "$source_file" \
+  "$clang" --target="${triple[$arch]}" -DVEXTURN_NO_CRT -std=c11 -O1 -I "$tree/include" -c "$source_file" \
     -o "$work/calls-msvc.obj"
   printf 'LIBRARY kernel32.dll\nEXPORTS\n    ExitProcess%s\n' "$([ "$arch" = win32 ] && echo @4)" >"$work/kernel32.def"
-  llvm-dlltool -m "$([ "$arch" = win32 ] && echo i386 || echo i386:x86-64)" $([ "$arch" = win32 ] && echo -k) \
+  "$llvm_dlltool" -m "$([ "$arch" = win32 ] && echo i386 || echo i386:x86-64)" $([ "$arch" = win32 ] && echo -k) \
     -d "$work/kernel32.def" -l "$work/kernel32.lib"
-  lld-link /nologo /machine:"${machine[$arch]}" /entry:Start /subsystem:console /nodefaultlib \
+  "$lld_link" /nologo /machine:"${machine[$arch]}" /entry:Start /subsystem:console /nodefaultlib \
     /out:"$work/calls-msvc.exe" "$work/calls-msvc.obj" "$tree/lib/vexturn.lib" "$work/kernel32.lib" ||
     fail "$arch: lld-link cannot link against vexturn.lib"
   for program in calls-mingw.exe calls-msvc.exe; do

@@ -6,7 +6,7 @@
 # under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
-need_packages cmake g++ make clang-14 lld-14 zip unzip
+need_packages cmake g++ make clang-14 lld-14 llvm-14 zip unzip
 e2e_need_packages
 e2e_need_playback_packages
 build_windows_dlls
