@@ -72,8 +72,9 @@ void NullPresenter::ReleaseSurfaces() {
 
 // The allocation vexturn.dll makes: power-of-two sizes where the device needs
 // them, texture surfaces, and plain offscreen surfaces where textures are
-// refused. (Its copy texture for four-character-code video is left out: the
-// player's source sends RGB32 only.)
+// refused, asked for with the full count again (the renderer's helper writes
+// back how many it made: none after a failure). Its copy texture is left out:
+// nothing is drawn here.
 HRESULT NullPresenter::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* allocInfo, DWORD* numBuffers) {
   if (allocInfo == nullptr || numBuffers == nullptr) return E_POINTER;
   if (*numBuffers == 0) return E_INVALIDARG;
@@ -87,12 +88,14 @@ HRESULT NullPresenter::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo
   allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
 
   ReleaseSurfaces();
-  surfaces_.resize(*numBuffers, nullptr);
+  const DWORD requested = *numBuffers;
+  surfaces_.resize(requested, nullptr);
   const HRESULT asTextures = notify_->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces_.data());
   if (SUCCEEDED(asTextures) || (allocInfo->dwFlags & VMR9AllocFlag_3DRenderTarget) != 0) return asTextures;
   ReleaseSurfaces();
   allocInfo->dwFlags &= ~static_cast<DWORD>(VMR9AllocFlag_TextureSurface);
   allocInfo->dwFlags |= VMR9AllocFlag_OffscreenSurface;
+  *numBuffers = requested;
   return notify_->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces_.data());
 }
 
