@@ -42,6 +42,8 @@ HRESULT CAllocator::Rotate(std::int32_t newRotation) {
 
 HRESULT CAllocator::TakeUpRotation() noexcept {
   if (!rotationPending) return S_OK;
+  // The scene turns on the device: not for a window that is gone (kept pending).
+  if (IsWindow(window) == FALSE) return kWindowGone;
   rotation = requestedRotation;
   // Kept pending if the scene could not turn: the next frame tries again.
   if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;

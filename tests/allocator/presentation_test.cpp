@@ -348,6 +348,7 @@ struct GoneCase {
   bool marginRequest;      // a request sent before the window went
   bool failedRecreation;   // the device could not be made again before the window went
   bool monitorChanged;     // the default adapter's monitor changed as the window went
+  bool rotationRequest;    // a turn asked for as the window went
   std::vector<std::string> callsPerFrame;
 };
 
@@ -377,6 +378,9 @@ TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
   const std::size_t devices = DevicesMade();
   const int changes = Renderer().changeDeviceCalls;
   if (c.monitorChanged) Direct3D().monitors[D3DADAPTER_DEFAULT] = kOtherMonitor;
+  if (c.rotationRequest) {
+    ASSERT_EQ(session.Rotate(270), S_OK);
+  }
   platform.RemoveWindow(window);
 
   for (int frame = 0; frame < 3; ++frame) {
@@ -399,11 +403,12 @@ TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
 INSTANTIATE_TEST_SUITE_P(
     States, WindowGoneTest,
     ::testing::Values(
-        GoneCase{"DirectPath", false, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
-        GoneCase{"CopyPath", true, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
-        GoneCase{"MarginRequestPending", true, true, false, false, {"GetClientRect", "IsWindow"}},
-        GoneCase{"DeviceNotMadeAgain", true, false, true, false, {"IsWindow"}},
-        GoneCase{"MonitorChanged", true, false, false, true, {"GetAdapterMonitor", "IsWindow"}}),
+        GoneCase{"DirectPath", false, false, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"CopyPath", true, false, false, false, false, {"GetAdapterMonitor", "GetClientRect", "IsWindow"}},
+        GoneCase{"MarginRequestPending", true, true, false, false, false, {"GetClientRect", "IsWindow"}},
+        GoneCase{"DeviceNotMadeAgain", true, false, true, false, false, {"IsWindow"}},
+        GoneCase{"MonitorChanged", true, false, false, true, false, {"GetAdapterMonitor", "IsWindow"}},
+        GoneCase{"RotationPending", false, false, false, false, true, {"GetAdapterMonitor", "IsWindow"}}),
     [](const ::testing::TestParamInfo<GoneCase>& param) { return std::string(param.param.name); });
 
 // --- every re-creation --------------------------------------------------------------
