@@ -1,7 +1,8 @@
 // vexturn-play: a small host application for vexturn.dll. It creates its window,
 // builds a DirectShow graph with the VMR-9 in renderless mode (or drives the
 // presenter with its own scripted renderer), attaches the presenter with
-// LoadVexturn, plays the built-in test pattern and can save what the window shows.
+// LoadVexturn, plays the built-in test pattern or a video file and can save what
+// the window shows.
 #include <objbase.h>
 
 #include <cstdio>

@@ -88,8 +88,11 @@ const char* UsageText() {
          "  --window WxH              client size of the window               [800x600]\n"
          "  --position X,Y            window position on the screen           [0,0]\n"
          "  --video WxH               video frame size                        [640x480]\n"
-         "  --frames N                frames to deliver                       [30]\n"
+         "  --frames N                frames to deliver; --file: frames to present [30; --file: all]\n"
          "  --fps F                   frame rate; 0: as fast as taken         [0]\n"
+         "  --file PATH               play this video file (RenderFile) instead of the test pattern;\n"
+         "                            repeatable: --windows takes the files in turn\n"
+         "  --realtime                --file: at the file's own frame rate (else as fast as taken)\n"
          "  --resize WxH@FRAME        resize the client area before FRAME (repeatable)\n"
          "  --margin-request PX@FRAME VexturnResize before FRAME (repeatable)\n"
          "  --margin-request-every N  VexturnResize before every N-th frame, margins 0..96 in turn\n"
@@ -141,6 +144,7 @@ int LastPauseFrame(const Options& options) {
 
 bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error) {
   help = false;
+  bool sourceOptions = false;  // --video, --fps: the test pattern's own
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--help" || name == "-h") {
@@ -175,6 +179,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       options.refuseRenderTargets = true;
       continue;
     }
+    if (name == "--realtime") {
+      options.realtime = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = "missing value for " + name;
       return false;
@@ -189,14 +197,17 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
       ok = ParseSize(value, options.window);
     } else if (name == "--video") {
       ok = ParseSize(value, options.video);
+      sourceOptions = true;
     } else if (name == "--position") {
       const auto comma = value.find(',');
       ok = comma != std::string::npos && ParseInt(value.substr(0, comma), options.positionX) &&
            ParseInt(value.substr(comma + 1), options.positionY);
     } else if (name == "--frames") {
       ok = ParseInt(value, options.frames) && options.frames >= 1;
+      options.framesGiven = true;
     } else if (name == "--fps") {
       ok = ParseDouble(value, options.fps);
+      sourceOptions = true;
     } else if (name == "--resize") {
       std::string size;
       ResizeEvent event;
@@ -259,6 +270,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     } else if (name == "--aspect") {
       ok = ParseSize(value, options.aspect);
       options.aspectGiven = ok;
+    } else if (name == "--file") {
+      ok = !value.empty();
+      options.files.push_back(value);
+      options.file = options.files.front();
     } else if (name == "--screenshot") {
       options.screenshot = value;
     } else if (name == "--hold") {
@@ -283,6 +298,18 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     return false;
   }
   if (!options.aspectGiven) options.aspect = options.video;
+  if (!options.file.empty() && (sourceOptions || options.timing)) {
+    error = "--file plays the file's own frames: --video, --fps and --timing are the test pattern's";
+    return false;
+  }
+  if (!options.file.empty() && (options.renderer != RendererKind::Vmr9 || options.invalidWindow)) {
+    error = "--file needs the system's renderer (--renderer vmr9) and the player's window";
+    return false;
+  }
+  if (options.realtime && options.file.empty()) {
+    error = "--realtime needs --file (the test pattern has --fps)";
+    return false;
+  }
   const bool scriptedOnly = options.format != VideoFormat::Rgb32 || options.buffers != 1 || options.minBuffers != 0 ||
                            options.mixing || options.refuseRenderTargets;
   if (scriptedOnly && options.renderer != RendererKind::Scripted) {

@@ -52,6 +52,7 @@ struct Options {
   SizeArg window{800, 600};
   SizeArg video{640, 480};
   int frames = 30;
+  bool framesGiven = false;  // --file plays the whole file unless --frames is given
   double fps = 0.0;
   std::vector<ResizeEvent> resizes;
   std::vector<MarginEvent> marginRequests;
@@ -64,6 +65,9 @@ struct Options {
   // The screenshot is taken while the graph is paused at the last --pause (that
   // frame's resizes are made in the pause), not after the last frame.
   bool pausedScreenshot = false;
+  std::vector<std::string> files;  // --file, repeatable: the windows take them in turn
+  std::string file;                // the file this playback plays (the first; each window's own)
+  bool realtime = false;           // --file: at the file's own pace, on the graph's clock
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
   bool timing = false;  // print the frame rate and CPU time of the timed frames

@@ -29,47 +29,17 @@ bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet) {
   return true;
 }
 
-// After the host destroyed its window the graph still runs: the frames on their
-// way reach the presenter (at least one, for at most two seconds) before the
-// teardown. Prints "window_closed frame=F presented_after=N failed_after=N".
-void LetFramesArriveAfterClose(Session& session) {
-  const PresentStats& stats = session.stats;
-  const long presented = stats.presented, failed = stats.failed;
-  const ULONGLONG deadline = GetTickCount64() + 2000u;
-  constexpr long kFramesAfterClose = 1;
-  while (stats.presented + stats.failed - presented - failed < kFramesAfterClose) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) break;
-    const HANDLE handles[2] = {stats.presentedEvent, session.schedule.RequestEvent()};
-    if (WaitPumping(handles, 2, static_cast<DWORD>(deadline - now)) == 1) session.schedule.ServeRequest();
-  }
-  std::printf("window_closed frame=%d presented_after=%ld failed_after=%ld\n", session.schedule.ClosedAtFrame(),
-              stats.presented - presented, stats.failed - failed);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int PlayWithVmr9(Session& session) {
   const Options& options = session.options;
-  // The renderer's own presenter draws in windowless mode; every other one is
-  // attached to the renderer in renderless mode.
   const bool builtin = options.presenter == PresenterKind::Builtin;
   const std::size_t baseWorkingSet = ProcessWorkingSetBytes();
   Vmr9Graph graph;
-  HRESULT hr = builtin ? graph.CreateWindowless(session.window.Handle()) : graph.Create();
-  if (FAILED(hr)) return kExitFailed;
-
   ComRef<IVMRSurfaceAllocator9> allocator;
-  if (!builtin) {
-    IUnknown* const renderer = options.renderer == RendererKind::None ? nullptr : graph.Renderer();
-    hr = options.presenter == PresenterKind::Null ? AttachNullPresenter(session, renderer, allocator.Put())
-                                                  : AttachPresenter(session, renderer, allocator.Put());
-    if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
-    if (FAILED(hr)) return kExitFailed;
-    session.schedule.SetAllocator(allocator.Get());
-  }
-  session.schedule.SetGraph(&graph);
+  HRESULT hr = OpenVmr9(session, graph, allocator);
+  if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
+  if (FAILED(hr)) return kExitFailed;
   FrameTimer timer(1, options.warmup, options.frames);
 
   SourceSettings settings;
@@ -136,23 +106,8 @@ int PlayWithVmr9(Session& session) {
     if (status == kExitOk && !session.window.Closed() && !FinishScreen(session)) status = kExitFailed;
   }
 
-  session.schedule.Abandon();
-  session.schedule.SetGraph(nullptr);
-  session.schedule.SetAllocator(nullptr);
-  graph.TearDown();
-  // The presenter holds the tap as its notification interface until it is
-  // destroyed, and the renderer keeps the presenter until it is destroyed itself:
-  // the tap lets go of the renderer, which then ends and releases the presenter.
-  if (session.tap) session.tap->LetGoOfRenderer();
-  session.tap.Reset();
+  if (!CloseVmr9(session, graph, allocator)) status = kExitFailed;
   source.Reset();
-  // The renderer has let go of the presenter with the graph: the player's reference
-  // is the last one, and the presenter (its device, its surfaces) goes with it.
-  const ULONG left = allocator.ResetCounted();
-  if (left != 0) {
-    Log("the presenter is still referenced %lu time(s) after the teardown", static_cast<unsigned long>(left));
-    status = kExitFailed;
-  }
   return status;
 }
 

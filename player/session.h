@@ -6,6 +6,7 @@
 #include "player_window.h"
 #include "presenter_library.h"
 #include "presenter_tap.h"
+#include "vmr9_graph.h"
 
 namespace play {
 
@@ -31,12 +32,25 @@ constexpr int kExitUsage = 2;
 HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator);
 // The same for the player's null presenter (--presenter null), in place of vexturn.dll.
 HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator);
+// The system's renderer in `graph` and who presents on it (--presenter): the
+// renderer's own presenter in windowless mode, else vexturn or the null presenter
+// attached in renderless mode (the schedule gets the allocator and the graph).
+HRESULT OpenVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator9>& allocator);
+// The end of a playback on the system's renderer: the schedule let go, the graph torn
+// down, the tap and then the presenter released. False if the presenter outlived it.
+bool CloseVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator9>& allocator);
+// After the host destroyed its window (--close-window): lets the frames on their way
+// arrive, then prints "window_closed frame=F presented_after=N failed_after=N".
+void LetFramesArriveAfterClose(Session& session);
 // After the last frame: the window on top, the screenshot, the hold. False if the
 // screenshot could not be made.
 bool FinishScreen(Session& session);
 
-// The two ways of playing; each returns an exit code.
+// The ways of playing; each returns an exit code. PlayWithVmr9: the test pattern on
+// the system's renderer; PlayFile: a video file (--file) on it; PlayScripted: the
+// test pattern on the player's scripted renderer.
 int PlayWithVmr9(Session& session);
+int PlayFile(Session& session);
 int PlayScripted(Session& session);
 
 // One playback in a new window at the options' position and size; an exit code.

@@ -1,5 +1,7 @@
 #include "vmr9_graph.h"
 
+#include <vector>
+
 
 namespace play {
 namespace {
@@ -20,6 +22,19 @@ HRESULT FindInputPin(IBaseFilter* filter, IPin** pin) {
       return S_OK;
     }
   }
+}
+
+// Removing a filter disconnects it, so that no filter keeps another alive.
+void RemoveAllFilters(IGraphBuilder* graph) {
+  ComRef<IEnumFilters> filters;
+  if (FAILED(graph->EnumFilters(filters.Put()))) return;
+  std::vector<ComRef<IBaseFilter>> found;
+  for (;;) {
+    ComRef<IBaseFilter> filter;
+    if (filters->Next(1, filter.Put(), nullptr) != S_OK) break;
+    found.push_back(filter);
+  }
+  for (const auto& filter : found) graph->RemoveFilter(filter.Get());
 }
 
 }  // namespace
@@ -111,6 +126,8 @@ bool Vmr9Graph::TakeEvents() {
   while (events_->GetEvent(&code, &first, &second, 0) == S_OK) {
     if (code == EC_COMPLETE) completed_ = true;
     if (code == EC_ERRORABORT || code == EC_USERABORT) {
+      if (!aborted_) abortResult_ = code == EC_ERRORABORT ? static_cast<HRESULT>(first) : E_ABORT;
+      aborted_ = true;
       Log("graph: event 0x%lX (0x%lX)", static_cast<unsigned long>(code), static_cast<unsigned long>(first));
     } else if (Verbose()) {
       Log("graph: event 0x%lX", static_cast<unsigned long>(code));
@@ -145,10 +162,7 @@ HRESULT Vmr9Graph::SeekToStart() {
 
 void Vmr9Graph::TearDown() {
   Stop();
-  if (graph_) {
-    if (source_) graph_->RemoveFilter(source_.Get());
-    if (renderer_) graph_->RemoveFilter(renderer_.Get());
-  }
+  if (graph_) RemoveAllFilters(graph_.Get());
   eventHandle_ = nullptr;
   windowless_.Reset();
   events_.Reset();

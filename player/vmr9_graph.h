@@ -1,5 +1,6 @@
 // A DirectShow filter graph with the system's Video Mixing Renderer 9 in
-// renderless mode, fed by the player's own source filter.
+// renderless (or windowless) mode, fed by the player's own source filter or built
+// by the system's graph builder from a file (file_graph.h).
 #pragma once
 
 #include "windows_headers.h"
@@ -25,6 +26,8 @@ class Vmr9Graph {
   HRESULT FitVideoToWindow(HWND window);
   // The renderer object, for LoadVexturn.
   IBaseFilter* Renderer() const { return renderer_.Get(); }
+  // The graph itself, for the graph builder's own calls.
+  IGraphBuilder* Builder() const { return graph_.Get(); }
   // Adds the source and connects its output pin to the renderer's input pin.
   HRESULT Connect(IBaseFilter* source, IPin* output);
   // Without a clock the renderer shows every frame as it arrives.
@@ -33,6 +36,10 @@ class Vmr9Graph {
   HANDLE EventHandle() const { return eventHandle_; }
   // Takes the waiting events; true once EC_COMPLETE was among them.
   bool TakeEvents();
+  // After TakeEvents: whether a filter gave up on the stream (EC_ERRORABORT, EC_USERABORT)
+  // and with which HRESULT.
+  bool Aborted() const { return aborted_; }
+  HRESULT AbortResult() const { return abortResult_; }
   // Asks the renderer not to show a video window of its own, where it lets us.
   void HideRendererWindow();
   HRESULT Stop();
@@ -41,7 +48,7 @@ class Vmr9Graph {
   HRESULT Pause();
   HRESULT Resume();
   HRESULT SeekToStart();
-  // Stops the graph, removes the filters and lets go of everything.
+  // Stops the graph, removes every filter (the graph builder's too) and lets go of everything.
   void TearDown();
 
  private:
@@ -55,6 +62,8 @@ class Vmr9Graph {
   ComRef<IVMRWindowlessControl9> windowless_;
   HANDLE eventHandle_ = nullptr;
   bool completed_ = false;
+  bool aborted_ = false;
+  HRESULT abortResult_ = S_OK;
 };
 
 }  // namespace play

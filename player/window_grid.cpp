@@ -63,6 +63,7 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     run->options.positionX = static_cast<int>(left + (index % columns) * outer.cx);
     run->options.positionY = static_cast<int>(top + (index / columns) * outer.cy);
     run->options.title = options.title + " " + std::to_string(index + 1);
+    if (!options.files.empty()) run->options.file = options.files[static_cast<std::size_t>(index) % options.files.size()];
     if (!options.screenshot.empty()) run->options.screenshot = NumberedPath(options.screenshot, index + 1);
     run->library = &library;
     run->stats.presentedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -15,7 +15,12 @@ int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats
   }
   HostSchedule schedule(options, window, library);
   Session session{options, window, library, schedule, stats, {}};
-  int status = options.renderer == RendererKind::Scripted ? PlayScripted(session) : PlayWithVmr9(session);
+  int status = kExitFailed;
+  if (options.renderer == RendererKind::Scripted) {
+    status = PlayScripted(session);
+  } else {
+    status = options.file.empty() ? PlayWithVmr9(session) : PlayFile(session);
+  }
   if (schedule.Failed()) status = kExitFailed;
   schedule.PrintRepaints();
   return status;
