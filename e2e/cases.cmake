@@ -76,6 +76,33 @@ e2e_case(win64 scripted-x8r8g8b8-r180 --renderer scripted --format x8r8g8b8 --ro
 e2e_case(win64 attach-invalid-window --invalid-window)
 e2e_case(win64 attach-null-renderer  --renderer none)
 
+# Video files through the system's graph builder (RenderFile): Wine's splitters and
+# its GStreamer decoders, none of them ours; every file holds 30 frames of the test
+# pattern (e2e/media/make_media.sh). The decoders give YV12, which the renderer
+# offers as offscreen surfaces (the copy path); RGB32 becomes a texture, RGB24
+# cannot be one and falls back to offscreen surfaces with a copy texture.
+e2e_file_case(win64 file-h264-r0               h264-640x360.mp4   640x360   30 SURFACES YV12 --rotation 0)
+e2e_file_case(win64 file-mpeg4-r90-margin100   mpeg4-480x360.avi  480x360   30 --rotation 90 --margin 100)
+e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 --rotation 180 --window 640x480)
+e2e_file_case(win64 file-vp8-r270-margin100    vp8-400x300.webm   400x300   30 --rotation 270 --margin 100 --window 600x800)
+e2e_file_case(win64 file-rgb32-r90-margin60    rgb32-320x240.avi  320x240   30 --rotation 90 --margin 60)
+e2e_file_case(win64 file-yuy2-r180             yuy2-320x240.avi   320x240   30 SURFACES YUY2 --rotation 180)
+e2e_file_case(win64 file-1080p-in-640x480      h264-1920x1080.mp4 1920x1080 30 --rotation 0 --window 640x480)
+e2e_file_case(win64 file-h264-odd-window-r270  h264-640x360.mp4   640x360   30 --rotation 270 --margin 40 --window 517x333)
+# At the file's own pace (15 frames a second) the player stops the graph after 10 frames.
+e2e_file_case(win64 file-h264-10-frames        h264-640x360.mp4   640x360   30 --rotation 90 --frames 10 --realtime)
+# A file with sound on a machine without a sound device: the graph builder leaves
+# the sound out (VFW_S_PARTIAL_RENDER) and the video plays.
+e2e_file_case(win64 file-h264-sound            h264-sound-640x360.mp4 640x360 30 --rotation 0)
+e2e_file_case(win64 file-rgb24-r0              rgb24-320x240.avi  320x240   30 SURFACES R8G8B8 --rotation 0)
+
+# Files the player refuses with one line and a failing exit code: no such file,
+# not a video, no video stream (no sound device here: the builder cannot render it,
+# 0x80040218; with one, the sound plays and the VMR-9's pin stays unconnected, 0x80040209).
+e2e_file_refused(win64 file-missing            missing.mp4        0x80070002)
+e2e_file_refused(win64 file-undecodable        undecodable.avi    0x80040218)
+e2e_file_refused(win64 file-no-video           sound-only.wav     0x80040218,0x80040209)
+
 # The 32-bit DLL and player under Wine's 32-bit runtime.
 e2e_case(win32 r0                  --rotation 0  --video 1280x720 --window 800x600 --frames 10)
 e2e_case(win32 r90-margin100       --rotation 90 --margin 100 --frames 10)
@@ -84,6 +111,8 @@ e2e_case(win32 scripted-recreate-r90 --renderer scripted --rotation 90 --margin 
 e2e_case(win32 attach-invalid-window --invalid-window)
 e2e_case(win32 scripted-buffers3   --renderer scripted --buffers 3 --rotation 270 --frames 12 --resize 700x500@4 --margin-request 30@4)
 e2e_case(win32 scripted-yv12-r90   --renderer scripted --format yv12 --rotation 90 --margin 100 --frames 6)
+e2e_file_case(win32 file-h264-r270-margin100   h264-640x360.mp4   640x360   30 --rotation 270 --margin 100)
+e2e_file_case(win32 file-mjpeg-r90             mjpeg-320x240.avi  320x240   30 --rotation 90)
 
 # The host's everyday actions while the graph runs, each before a frame, with frames
 # drawn after it before the screenshot: stop and run, pause, minimise and restore.

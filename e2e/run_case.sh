@@ -3,7 +3,7 @@
 # vexturn-e2e-check judge its screenshot and its output.
 #
 #   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N]
-#               [--reference UPRIGHT.bmp | --reference-run] -- PLAYER ARGS...
+#               [--reference UPRIGHT.bmp | --reference-run] [--check CHECKER-ARG]... -- PLAYER ARGS...
 #   run_case.sh --work DIR --checker EXE --arch win64|win32 --name NAME [--lane N] --exe HOST.exe
 #               --model "PLAYER ARGS" -- HOST ARGS...
 #   run_case.sh --work DIR --arch win64|win32 [--lane N] --make-prefix
@@ -14,11 +14,13 @@
 # its Windows name. With --exe another host runs instead of the player (in its own
 # folder, with --screenshot FILE before its arguments), and the checker judges it
 # as the player run with the --model arguments.
+# Each --check argument goes to the checker as it stands.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"
 
 work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0 exe="" model=""
+check_args=()
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --work) work="$2"; shift 2 ;;
@@ -32,6 +34,7 @@ while [ "$#" -gt 0 ]; do
     --reference-run) reference_run=1; shift ;;
     --exe) exe="$2"; shift 2 ;;
     --model) model="$2"; shift 2 ;;
+    --check) check_args+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -129,7 +132,7 @@ check_status=0
 reference_options=()
 [ -n "$reference" ] && reference_options=(--reference "$reference")
 "$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" \
-  "${check_options[@]}" -- "${model_arguments[@]}" \
+  --log "$case_dir/player.err" "${check_options[@]}" "${check_args[@]}" -- "${model_arguments[@]}" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
 cat "$case_dir/check.txt"
 if [ "$check_status" -ne 0 ]; then

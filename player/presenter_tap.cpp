@@ -46,6 +46,8 @@ const char* FormatText(D3DFORMAT format) {
     std::snprintf(text, sizeof text, "X8R8G8B8");
   } else if (format == D3DFMT_A8R8G8B8) {
     std::snprintf(text, sizeof text, "A8R8G8B8");
+  } else if (format == D3DFMT_R8G8B8) {
+    std::snprintf(text, sizeof text, "R8G8B8");
   } else {
     std::snprintf(text, sizeof text, "%lu", value);
   }

@@ -99,7 +99,7 @@ class TapPresenter final : public PresenterObject {
 
 // Text for the log: "TextureSurface|3DRenderTarget".
 const char* AllocationFlagsText(DWORD flags);
-// "X8R8G8B8", "YUY2" or the number.
+// "X8R8G8B8", "R8G8B8", "YUY2" or the number.
 const char* FormatText(D3DFORMAT format);
 
 }  // namespace play

@@ -1,9 +1,20 @@
 // vexturn-e2e-check: judges one end-to-end run of vexturn-play.
 //
 //   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] [--reference UPRIGHT.bmp]
-//                     -- PLAYER ARGUMENTS...
+//                     [FILE CHECKS] -- PLAYER ARGUMENTS...
 //   vexturn-e2e-check --output PLAYER.out --baseline-output BUILTIN.out --exit-code N -- PLAYER ARGUMENTS (--cycles)
 //   vexturn-e2e-check --self-test
+//
+// A case that plays a video file (--file) names what the file holds:
+//   --file-video WxH --file-frames K  its frame size and frame count: the model's
+//                                     video, and every frame presented unless
+//                                     --frames N asks for fewer (then N..K)
+//   --log PLAYER.err --surface-format F  the renderer's surfaces were made in format F
+//                                     as offscreen surfaces (the copy path; the
+//                                     player ran with --verbose)
+//   --expect-error HR[,HR...]         the player refuses the file: one line
+//                                     "cannot play PATH: REASON (HR)", a failing
+//                                     exit code, no frame, no screenshot
 //
 // From the player's own arguments it computes what the window must show (see
 // geometry_model.h) and compares: the bounding box of everything not white to
@@ -74,6 +85,7 @@ std::string Format(const char* format, ...) {
 struct PlayerOutput {
   bool haveLoad = false;
   unsigned long loadHr = 0;
+  std::vector<std::string> refusals;  // "cannot play ..." lines
   bool haveSummary = false;
   long presented = -1, failed = -1;
   unsigned long lastHr = 0;
@@ -91,6 +103,7 @@ bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     last = line;
+    if (line.rfind("cannot play ", 0) == 0) output.refusals.push_back(line);
     if (line.rfind("load_hr=", 0) == 0) {
       output.haveLoad = true;
       output.loadHr = std::strtoul(line.c_str() + 8, nullptr, 16);
@@ -222,10 +235,57 @@ void CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& re
                 e2e::kLooseValue, 100.0 * e2e::kMaxWrongFraction, difference.psnr));
 }
 
+// The HRESULT at the end of a refusal line: "... (0x80070002)".
+unsigned long RefusalResult(const std::string& line) {
+  const auto open = line.rfind("(0x");
+  return open == std::string::npos ? 0ul : std::strtoul(line.c_str() + open + 1, nullptr, 16);
+}
+
+bool ListHas(const std::string& list, unsigned long value) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const auto comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!item.empty() && std::strtoul(item.c_str(), nullptr, 16) == value) return true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+void CheckRefusal(const PlayerOutput& output, int exitCode, const std::string& expected, const std::string& bmpPath) {
+  Report(exitCode != 0, Format("player exit code %d (a failure expected)", exitCode));
+  Report(output.refusals.size() == 1,
+         Format("one \"cannot play\" line (%zu): %s", output.refusals.size(),
+                output.refusals.empty() ? "none" : output.refusals.front().c_str()));
+  if (!output.refusals.empty()) {
+    const unsigned long hr = RefusalResult(output.refusals.front());
+    Report(ListHas(expected, hr), Format("refused with 0x%08lX, expected %s", hr, expected.c_str()));
+  }
+  Report(output.presented == 0 && output.failed == 0,
+         Format("no frame presented (%ld, %ld failed)", output.presented, output.failed));
+  std::ifstream screenshot(bmpPath);
+  Report(!screenshot, "no screenshot saved");
+}
+
+// The player's verbose log: the helper made the surfaces as offscreen surfaces of
+// `format` ("AllocateSurfaceHelper(flags 0x8(OffscreenSurface), WxH, FORMAT, ...) -> 0x00000000").
+void CheckSurfaceFormat(const std::string& logPath, const std::string& format) {
+  std::ifstream in(logPath);
+  std::string line;
+  bool found = false;
+  while (!found && std::getline(in, line)) {
+    found = line.find("AllocateSurfaceHelper(flags 0x8(OffscreenSurface), ") != std::string::npos &&
+            line.find(", " + format + ", ") != std::string::npos && line.find("-> 0x00000000") != std::string::npos;
+  }
+  Report(found, "the renderer's surfaces made as offscreen surfaces of " + format + " (the copy path), per " + logPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string bmpPath, outputPath, referencePath, baselinePath;
+  std::string bmpPath, outputPath, referencePath, baselinePath, fileVideo, expectedError, logPath, surfaceFormat;
+  int fileFrames = 0;
   int exitCode = -1;
   std::vector<std::string> playerArguments;
   bool selfTest = false;
@@ -248,6 +308,16 @@ int main(int argc, char** argv) {
       outputPath = argv[++i];
     } else if (name == "--exit-code" && i + 1 < argc) {
       exitCode = std::atoi(argv[++i]);
+    } else if (name == "--file-video" && i + 1 < argc) {
+      fileVideo = argv[++i];
+    } else if (name == "--file-frames" && i + 1 < argc) {
+      fileFrames = std::atoi(argv[++i]);
+    } else if (name == "--expect-error" && i + 1 < argc) {
+      expectedError = argv[++i];
+    } else if (name == "--log" && i + 1 < argc) {
+      logPath = argv[++i];
+    } else if (name == "--surface-format" && i + 1 < argc) {
+      surfaceFormat = argv[++i];
     } else {
       std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
       return 2;
@@ -275,12 +345,24 @@ int main(int argc, char** argv) {
     std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), referencePath.c_str());
     if (!c.file.empty() && !c.aspectGiven) c.video = c.aspect = e2e::Size{reference.Width(), reference.Height()};
   }
+  const bool fileCase = !fileVideo.empty();
+  if (fileCase) {
+    // The file's frames stand for the pattern: its size is the video's, its frame
+    // count the frames shown (or fewer, asked for with --frames).
+    if (fileFrames < 1 || !e2e::ParseCase({"--video", fileVideo}, c, error)) {
+      std::fprintf(stderr, "vexturn-e2e-check: --file-video WxH needs --file-frames K (%s)\n", error.c_str());
+      return 2;
+    }
+    c.frames = c.framesGiven ? std::min(c.frames, fileFrames) : fileFrames;
+  }
   PlayerOutput output;
   Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
   Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
 
   const bool attachTest = c.renderer == "none" || c.invalidWindow;
-  if (attachTest) {
+  if (!expectedError.empty()) {
+    CheckRefusal(output, exitCode, expectedError, bmpPath);
+  } else if (attachTest) {
     // LoadVexturn: a null renderer is refused first (E_FAIL), then a handle that is not
     // a window (E_INVALIDARG).
     const unsigned long wanted = c.renderer == "none" ? 0x80004005ul : 0x80070057ul;
@@ -346,14 +428,25 @@ int main(int argc, char** argv) {
     } else {
       Report(output.failed == 0 && output.lastHr == 0,
              Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-      // Every frame is shown when nothing throttles; with a clock the renderer may drop late ones.
+      // Every frame is shown when nothing throttles; with a clock the renderer may drop
+      // late ones. A file plays on until the player has counted N frames and stops the
+      // graph: the frames already on their way are presented too, up to the whole file.
+      const bool fewer = fileCase && c.frames < fileFrames;
       const auto countOk = [&](long presented, int windows) {
+        if (fileCase) {
+          return fewer ? presented >= windows * c.frames && presented <= windows * fileFrames
+                       : presented == windows * fileFrames;
+        }
         return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
                            : presented == windows * expected.presentCalls;
       };
+      const std::string wanted =
+          fileCase ? (fewer ? Format("%d to %d (the whole file)", c.windows * c.frames, c.windows * fileFrames)
+                            : Format("%d (the whole file)", c.windows * fileFrames))
+                   : Format("%s%d", c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls);
       Report(countOk(output.presented, c.windows),
-             Format("PresentImage answered with success %ld times, expected %s%d", output.presented,
-                    c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls));
+             Format("PresentImage answered with success %ld times, expected %s", output.presented, wanted.c_str()));
+      if (!surfaceFormat.empty()) CheckSurfaceFormat(logPath, surfaceFormat);
       // Several windows: each has its own line, and its own screenshot with the same picture.
       if (c.windows > 1) {
         const auto lines = e2e::ReadWindowLines(outputPath);

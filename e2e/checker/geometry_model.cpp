@@ -64,7 +64,7 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       c.invalidWindow = true;
       continue;
     }
-    if (name == "--verbose") continue;
+    if (name == "--verbose" || name == "--realtime") continue;
     if (name == "--repaint") {
       c.repaint = true;
       continue;
@@ -100,6 +100,7 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       ok = ParseSize(value, c.video);
     } else if (name == "--frames") {
       ok = ParseInt(value, c.frames);
+      c.framesGiven = true;
     } else if (name == "--fps") {
       c.fps = std::atof(value.c_str());
     } else if (name == "--resize") {

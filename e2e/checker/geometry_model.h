@@ -20,6 +20,7 @@ struct Case {
   Size window{800, 600};
   Size video{640, 480};
   int frames = 30;
+  bool framesGiven = false;
   double fps = 0.0;
   struct Resize {
     Size client;

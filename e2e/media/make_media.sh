@@ -9,8 +9,8 @@
 # Makes the files named (default: every file of the test set below) in OUTDIR;
 # a file already there is kept, so running it again costs nothing. Every width is
 # a multiple of 4 pixels, so that a 4:2:0 picture's chroma planes have an even
-# width (Wine 8.0 crashes on YV12 of odd chroma width; h264-854x480.mp4 shows it
-# and is made only when named). 15 frames a second, no sound.
+# width (Wine 8.0 fails on YV12 of odd chroma width; h264-854x480.mp4 shows it and
+# is made only when named). 15 frames a second; sound only where the name says.
 #
 # The test set (name: codec, container, size, frames):
 #   h264-640x360.mp4    H.264 (x264, 4:2:0), MP4,          640x360,   30 frames
@@ -21,6 +21,8 @@
 #   rgb24-320x240.avi   uncompressed 24-bit RGB, AVI,      320x240,   30 frames
 #   rgb32-320x240.avi   uncompressed 32-bit RGB, AVI,      320x240,   30 frames
 #   yuy2-320x240.avi    uncompressed YUY2 (4:2:2), AVI,    320x240,   30 frames
+#   h264-sound-640x360.mp4  H.264 as above with 2 s of AAC sound (a 440 Hz tone), MP4, 640x360, 30 frames
+#   sound-only.wav      no video: 1 s of 16-bit PCM sound (a 440 Hz tone)
 #   undecodable.avi     not a video: 64 lines of text (4 KiB) under a video file's name
 # Made only when named:
 #   h264-854x480.mp4    H.264 (x264, 4:2:0), MP4,          854x480,   30 frames (chroma width 427)
@@ -33,7 +35,7 @@ fi
 out="$1"
 shift
 default_set=(h264-640x360.mp4 h264-1920x1080.mp4 mpeg4-480x360.avi mjpeg-320x240.avi vp8-400x300.webm
-  rgb24-320x240.avi rgb32-320x240.avi yuy2-320x240.avi undecodable.avi)
+  rgb24-320x240.avi rgb32-320x240.avi yuy2-320x240.avi h264-sound-640x360.mp4 sound-only.wav undecodable.avi)
 if [ "$#" -gt 0 ]; then names=("$@"); else names=("${default_set[@]}"); fi
 frames=30
 rate=15
@@ -41,20 +43,23 @@ mkdir -p "$out"
 
 # encode NAME WIDTH HEIGHT ENCODER-ARGUMENTS...: the pattern at WIDTHxHEIGHT
 # through ffmpeg with the given output arguments, into a temporary file first so
-# that an interrupted run leaves no half-made file behind.
+# that an interrupted run leaves no half-made file behind. Called with with_sound=1,
+# the file also gets the tone as AAC sound, as long as the video.
 encode() {
   local name="$1" width="$2" height="$3"
   shift 3
+  local sound=(-an)
+  if [ "${with_sound:-0}" = 1 ]; then sound=(-f lavfi -i "sine=frequency=440:duration=$((frames / rate))" -c:a aac); fi
   # The player's split: the left column is width/2 wide, the top row height/2 high.
   local left=$((width / 2)) top=$((height / 2))
   local right=$((width - left)) bottom=$((height - top))
-  quadrant() { printf 'color=c=%s:s=%dx%d:r=%d,format=rgb24[%s];' "$1" "$2" "$3" "$rate" "$4"; }
+  quadrant() { printf 'color=c=%s:s=%dx%d:r=%d:d=%d,format=rgb24[%s];' "$1" "$2" "$3" "$rate" "$((frames / rate))" "$4"; }
   local pattern
   pattern="$(quadrant 0xFF0000 "$left" "$top" r)$(quadrant 0x00FF00 "$right" "$top" g)"
   pattern+="$(quadrant 0x0000FF "$left" "$bottom" b)$(quadrant 0xFFFF00 "$right" "$bottom" y)"
   pattern+="[r][g]hstack[upper];[b][y]hstack[lower];[upper][lower]vstack"
   local part="$out/.${name}.part.${name##*.}"
-  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "$pattern" -frames:v "$frames" -an "$@" "$part"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "$pattern" "${sound[@]}" "$@" "$part"
   mv -f "$part" "$out/$name"
 }
 
@@ -64,6 +69,12 @@ make_one() {
     h264-640x360.mp4) encode "$name" 640 360 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
     h264-1920x1080.mp4) encode "$name" 1920 1080 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
     h264-854x480.mp4) encode "$name" 854 480 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-sound-640x360.mp4) with_sound=1 encode "$name" 640 360 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    sound-only.wav)
+      ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:duration=1" -c:a pcm_s16le \
+        "$out/.$name.part.wav"
+      mv -f "$out/.$name.part.wav" "$out/$name"
+      ;;
     mpeg4-480x360.avi) encode "$name" 480 360 -c:v mpeg4 -vtag XVID -q:v 3 -pix_fmt yuv420p ;;
     mjpeg-320x240.avi) encode "$name" 320 240 -c:v mjpeg -q:v 3 -pix_fmt yuvj420p ;;
     vp8-400x300.webm) encode "$name" 400 300 -c:v libvpx -b:v 1M -pix_fmt yuv420p ;;
