@@ -2,13 +2,16 @@
  * vexturn-c-host: a complete host of vexturn.dll in C, linked through its import
  * library. It opens a window, builds a filter graph with the Video Mixing
  * Renderer 9 in renderless mode, attaches vexturn with LoadVexturn, plays a media
- * file with RenderFile, sends one new bottom margin with VexturnResize while the
- * file plays, and releases everything.
+ * file with RenderFile, sends one new bottom margin with VexturnResize and turns
+ * the picture with VexturnRotate while the file plays, has the last frame drawn
+ * again with VexturnRepaint once the stream has ended (as a host does on WM_PAINT
+ * while nothing presents), and releases everything.
  *
  *   vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]
  *
- * It prints load_hr=0x... (LoadVexturn's answer), resize_hr=0x... (VexturnResize's)
- * and, as its last line, end_hr=0x...: S_OK when every step succeeded and the file
+ * It prints load_hr=0x... (LoadVexturn's answer), resize_hr=0x... (VexturnResize's),
+ * rotate_hr=0x... (VexturnRotate's), repaint_hr=0x... (VexturnRepaint's) and, as
+ * its last line, end_hr=0x...: S_OK when every step succeeded and the file
  * played to its end. The exit code is 0 then.
  */
 #define COBJMACROS
@@ -26,6 +29,7 @@ enum {
   kRotation = 90,        /* degrees, clockwise */
   kControlsHeight = 48,  /* the host's controls at the bottom of the window */
   kLargerControls = 64,  /* their height once they have grown */
+  kTurnedRotation = 270, /* the screen turned the other way while the file plays */
   kTimeoutMs = 60000
 };
 
@@ -128,8 +132,19 @@ static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
     printf("resize_hr=0x%08lX\n", (unsigned long)hr);
   }
   if (SUCCEEDED(hr)) {
+    /* The screen was turned: from the next frame on, no new device needed. */
+    hr = VexturnRotate(presenter, kTurnedRotation);
+    printf("rotate_hr=0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) {
     hr = WaitForCompletion(events);
     if (FAILED(hr)) fprintf(stderr, "vexturn-c-host: the file did not play to its end: 0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) {
+    /* Nothing presents after the end of the stream: the last frame drawn again,
+       S_OK when drawn (S_FALSE: nothing to draw just then). */
+    hr = VexturnRepaint(presenter);
+    printf("repaint_hr=0x%08lX\n", (unsigned long)hr);
   }
   if (SUCCEEDED(hr) && screenshot != NULL && !SaveClientScreenshot(window, screenshot)) hr = E_FAIL;
 

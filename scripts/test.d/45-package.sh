@@ -6,6 +6,7 @@
 # under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
+source "$VEXTURN_ROOT/tests/pe_tables.sh"
 need_packages cmake g++ make clang-14 lld-14 llvm-14 zip unzip
 e2e_need_packages
 e2e_need_playback_packages
@@ -51,6 +52,9 @@ cmake --build "$e2e_work" -j "$VEXTURN_JOBS" --target vexturn-e2e-check >/dev/nu
 media=h264-640x360.mp4
 bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$e2e_work/media" "$media"
 declare -A toolchain=([win64]=mingw64 [win32]=mingw32)
+declare -A host_triple=([win64]=x86_64-w64-mingw32 [win32]=i686-w64-mingw32)
+declare -A host_asks=([win64]="LoadVexturn VexturnRepaint VexturnResize VexturnRotate"
+  [win32]="_LoadVexturn@20 _VexturnRepaint@4 _VexturnResize@8 _VexturnRotate@8")
 for arch in win64 win32; do
   host_build="$work/c-host/$arch"
   mkdir -p "$work/c-host"
@@ -87,11 +91,27 @@ for arch in win64 win32; do
       status=1
     fi
   done
-  # What the C host does: rotation 90, margin 48, then VexturnResize to 64 during
-  # playback, in an 800x600 client area; the file's frames are 640x360.
+  # The names the C host's own object asks for (decorated on x86) and what its
+  # program imports from vexturn.dll through the import library: the plain names.
+  host_object="$host_build/CMakeFiles/vexturn-c-host.dir/main.c.obj"
+  asked="$("${host_triple[$arch]}-nm" -u "$host_object" | awk '{print $2}' | grep -i vexturn | sort | tr '\n' ' ')"
+  imported="$(pe_imports_from "$host_build/vexturn-c-host.exe" vexturn.dll | tr '\n' ' ')"
+  if [ "$asked" = "${host_asks[$arch]} " ] && [ "$imported" = "LoadVexturn VexturnRepaint VexturnResize VexturnRotate " ]; then
+    echo "ok $arch: the C host asks for ${asked% } and imports ${imported% } from vexturn.dll"
+  else
+    echo "FAIL $arch: the C host asks for [${asked% }] and imports [${imported% }] from vexturn.dll"
+    status=1
+  fi
+  # What the C host does: rotation 90, margin 48, then VexturnResize to 64 and
+  # VexturnRotate to 270 during playback, in an 800x600 client area, and a repaint
+  # after the end of the stream; the file's frames are 640x360.
   bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
     --name c-host --exe "$host_build/vexturn-c-host.exe" \
-    --model "--rotation 90 --margin 48 --margin-request 64@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
+    --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
     -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
+  for call in resize rotate repaint; do
+    tr -d '\r' <"$e2e_work/cases/$arch/c-host/player.out" | grep -qx "${call}_hr=0x00000000" ||
+      { echo "FAIL $arch: the C host's ${call}_hr is not 0x00000000"; status=1; }
+  done
 done
 exit "$status"
