@@ -145,3 +145,28 @@ set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
 # frame right for the new size, the back buffer stretched over it.
 e2e_case(win64 pause-resize-repaint  --rotation 90 --margin 60 --frames 14 --pause 0.5@8 --resize 1000x500@8 --repaint --paused-screenshot)
 e2e_case(win32 pause-resize-repaint  --rotation 270 --margin 40 --video 1280x720 --frames 14 --pause 0.5@8 --resize 640x760@8 --repaint --paused-screenshot)
+
+# Pixel for pixel: a video at its own size in a window of that size (turned at 90 and
+# 270) must show its source exactly, every texel on its own pixel (the stills and
+# their videos: e2e/media/make_stills.sh). Uncompressed RGB32 is compared with the
+# still itself; lossless H.264, which arrives as YV12 with its chroma halved, with the
+# renderer's own presenter's upright picture of the same file, turned likewise.
+foreach(still checkerboard testcard)
+  e2e_reference(win64 ${still}-h264 ${still}-640x480-h264.mp4 --presenter builtin --window 640x480)
+  foreach(rotation 0 90 180 270)
+    if(rotation EQUAL 90 OR rotation EQUAL 270)
+      set(window 480x640)
+    else()
+      set(window 640x480)
+    endif()
+    e2e_pixel_case(win64 pixels-${still}-rgb32-r${rotation} ${still}-640x480 ${still}-640x480-rgb32.avi 640x480 15
+                   --rotation ${rotation} --window ${window})
+    e2e_pixel_case(win64 pixels-${still}-h264-r${rotation} reference:${still}-h264 ${still}-640x480-h264.mp4 640x480 15
+                   --rotation ${rotation} --window ${window})
+  endforeach()
+endforeach()
+# Letterboxed: 640x360 in 640x480 keeps its own size, with white bands of 60 whole rows.
+e2e_pixel_case(win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rgb32.avi 640x360 15 --window 640x480)
+# The 32-bit DLL, turned.
+e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+               --rotation 270 --window 480x640)

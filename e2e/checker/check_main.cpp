@@ -23,10 +23,9 @@
 // --reference it compares pixel for pixel instead (pixel_compare.h): the picture
 // must be the reference, turned by the rotation, on whole pixels where the model puts
 // it, and white around it. The reference is the upright picture at the video's own
-// size (the source image, or the renderer's own presenter's screenshot); for a
-// --file case it also gives the video's size. It also reads the player's last line
-// (presented=N failed=N last_hr=0x..., or a host's end_hr=0x...) and, for the
-// attach tests, the HRESULT of LoadVexturn.
+// size (the source image, or the renderer's own presenter's screenshot). It also
+// reads the player's last line (presented=N failed=N last_hr=0x..., or a host's
+// end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -343,7 +342,6 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), referencePath.c_str());
-    if (!c.file.empty() && !c.aspectGiven) c.video = c.aspect = e2e::Size{reference.Width(), reference.Height()};
   }
   const bool fileCase = !fileVideo.empty();
   if (fileCase) {

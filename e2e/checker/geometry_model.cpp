@@ -131,8 +131,6 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       ok = ParseInt(value, c.buffers);
     } else if (name == "--min-buffers") {
       ok = ParseInt(value, c.minBuffers);
-    } else if (name == "--file") {
-      c.file = value;
     } else if (name == "--aspect") {
       ok = ParseSize(value, c.aspect);
       c.aspectGiven = true;

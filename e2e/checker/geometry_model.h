@@ -55,7 +55,6 @@ struct Case {
   int minBuffers = 0;
   bool mixing = false;
   bool refuseRenderTargets = false;
-  std::string file;  // --file: the video's size is then the reference picture's
 };
 
 // Parses the player's own options (the ones that matter here; others are ignored
