@@ -23,6 +23,9 @@ HostSchedule::~HostSchedule() {
 
 namespace {
 
+// How long a pause is left to settle before the resizes made in it.
+constexpr DWORD kPauseSettleMs = 300;
+
 // The margin of a periodic request: 0..96 in turn, always a valid margin.
 constexpr int kPeriodicMargins = 97;
 
@@ -177,8 +180,10 @@ bool HostSchedule::RunActions(int frame) {
       case HostAction::Pause:
         hr = graph_ != nullptr ? graph_->Pause() : E_UNEXPECTED;
         if (SUCCEEDED(hr) && ResizesInPause(frame)) {
-          // Nothing presents while paused: what the window shows now is the
-          // presenter's repaint of the last frame.
+          // A renderer may present one more frame as it pauses: it is on screen
+          // before the window changes. From then on nothing presents, and what the
+          // window shows after the resize is the presenter's repaint of the last frame.
+          SleepPumping(kPauseSettleMs);
           ok = RunResizes(frame) && ok;
           if (!options_.screenshot.empty()) ok = SaveShownScreenshot(window_, options_.screenshot) && ok;
         }
