@@ -145,13 +145,16 @@ set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
 # frame right for the new size, the back buffer stretched over it.
 e2e_case(win64 pause-resize-repaint  --rotation 90 --margin 60 --frames 14 --pause 0.5@8 --resize 1000x500@8 --repaint --paused-screenshot)
 e2e_case(win32 pause-resize-repaint  --rotation 270 --margin 40 --video 1280x720 --frames 14 --pause 0.5@8 --resize 640x760@8 --repaint --paused-screenshot)
-# The same on real files through the graph builder, at the file's own pace (the
-# host's events come once that many frames have been presented).
-e2e_file_case(win64 file-rotate-90-to-0       h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@10 --realtime)
-e2e_file_case(win64 file-rotate-90-0-270      h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --realtime)
-e2e_file_case(win64 file-pause-resize-repaint h264-640x360.mp4 640x360 30 --rotation 90 --margin 60 --pause 0.5@12 --resize 1000x500@12 --repaint --paused-screenshot --realtime)
-e2e_file_case(win32 file-rotate-90-0-270      mjpeg-320x240.avi 320x240 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --realtime)
-e2e_file_case(win32 file-pause-resize-repaint mjpeg-320x240.avi 320x240 30 --rotation 270 --margin 40 --pause 0.5@12 --resize 640x760@12 --repaint --paused-screenshot --realtime)
+# The same on real files through the graph builder, as fast as the renderer takes
+# the frames (a clock would drop late ones on a loaded machine, and the host's
+# events of the frames never presented would not run). The host's events come once
+# that many frames have been presented, possibly after the last: with --repaint a
+# turn is drawn at once by a repaint, and so whether or not a frame follows it.
+e2e_file_case(win64 file-rotate-90-to-0       h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@10 --repaint)
+e2e_file_case(win64 file-rotate-90-0-270      h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --repaint)
+e2e_file_case(win64 file-pause-resize-repaint h264-640x360.mp4 640x360 30 --rotation 90 --margin 60 --pause 0.5@12 --resize 1000x500@12 --repaint --paused-screenshot)
+e2e_file_case(win32 file-rotate-90-0-270      mjpeg-320x240.avi 320x240 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --repaint)
+e2e_file_case(win32 file-pause-resize-repaint mjpeg-320x240.avi 320x240 30 --rotation 270 --margin 40 --pause 0.5@12 --resize 640x760@12 --repaint --paused-screenshot)
 
 # Pixel for pixel: a video at its own size in a window of that size (turned at 90 and
 # 270) must show its source exactly, every texel on its own pixel (the stills and

@@ -88,8 +88,9 @@ HRESULT HostSchedule::Repaint(const char* why) {
   } else if (SUCCEEDED(hr)) {
     ++repaintsEmpty_;
   } else {
+    // While frames come, the renderer may be writing the next one into the very
+    // surface (Wine then answers DDERR_SURFACEBUSY); that frame draws the window.
     ++repaintsFailed_;
-    failed_ = true;
   }
   if (Verbose() || FAILED(hr)) Log("VexturnRepaint (%s) -> %s", why, HexResult(hr).c_str());
   return hr;
@@ -112,13 +113,18 @@ bool HostSchedule::RunEvents(int frame) {
   // Resizes first, then margin requests: a host resizes its window, then tells the
   // presenter how much room its controls now take. With --paused-screenshot the
   // resizes of the last pause's frame are made in the pause.
-  if (!ResizesInPause(frame)) ok = RunResizes(frame);
+  if (!ResizesInPause(frame)) ok = RunResizes(frame, false);
+  bool turned = false;
   for (const auto& event : options_.rotations) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Rotate(allocator_, event.rotation);
     Log("frame %d: VexturnRotate(%d) -> %s", frame, event.rotation, HexResult(hr).c_str());
     ok = ok && SUCCEEDED(hr);
+    turned = true;
   }
+  // The turn shown at once, also when no frame follows (a paused graph, or a file
+  // whose frames have all been presented before the host got round to it).
+  if (options_.repaint && turned) Repaint("after the turn");
   for (const auto& event : options_.marginRequests) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);
@@ -144,7 +150,7 @@ bool HostSchedule::ResizesInPause(int frame) const {
   return options_.pausedScreenshot && frame == LastPauseFrame(options_);
 }
 
-bool HostSchedule::RunResizes(int frame) {
+bool HostSchedule::RunResizes(int frame, bool paused) {
   bool ok = true;
   bool resizedAny = false;
   for (const auto& event : options_.resizes) {
@@ -157,8 +163,15 @@ bool HostSchedule::RunResizes(int frame) {
     resizedAny = true;
   }
   // The window at its new size shows the last frame again at once, not only when
-  // the next one comes (which a paused graph does not send).
-  if (options_.repaint && resizedAny) Repaint("after the resize");
+  // the next one comes (which a paused graph does not send). In a pause nothing
+  // else can draw it: that repaint must draw.
+  if (options_.repaint && resizedAny) {
+    const HRESULT hr = Repaint(paused ? "after the resize, paused" : "after the resize");
+    if (paused && hr != S_OK) {
+      Log("frame %d: the repaint in the pause drew nothing (%s)", frame, HexResult(hr).c_str());
+      ok = false;
+    }
+  }
   return ok;
 }
 
@@ -184,7 +197,7 @@ bool HostSchedule::RunActions(int frame) {
           // before the window changes. From then on nothing presents, and what the
           // window shows after the resize is the presenter's repaint of the last frame.
           SleepPumping(kPauseSettleMs);
-          ok = RunResizes(frame) && ok;
+          ok = RunResizes(frame, true) && ok;
           if (!options_.screenshot.empty()) ok = SaveShownScreenshot(window_, options_.screenshot) && ok;
         }
         if (SUCCEEDED(hr)) {

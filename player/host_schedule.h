@@ -2,8 +2,8 @@
 // requests (VexturnResize) and turns (VexturnRotate), the everyday actions on its
 // graph and its window (stop and run, pause, seek to the start, minimise, destroy
 // the window), and with --repaint having the presenter draw its last frame again
-// (VexturnRepaint) on WM_PAINT and after every resize, always on the host's (the
-// window's) thread.
+// (VexturnRepaint) on WM_PAINT and after every resize and turn, always on the
+// host's (the window's) thread.
 #pragma once
 
 #include "windows_headers.h"
@@ -57,8 +57,9 @@ class HostSchedule final : public FrameGate {
   PlayerWindow& window_;
   const PresenterLibrary& library_;
   bool RunActions(int frame);
-  // The resizes before `frame`, then (--repaint) a repaint. False if one failed.
-  bool RunResizes(int frame);
+  // The resizes before `frame`, then (--repaint) a repaint, which must draw when
+  // `paused`. False if one failed.
+  bool RunResizes(int frame, bool paused);
   bool ResizesInPause(int frame) const;
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;
@@ -71,7 +72,8 @@ class HostSchedule final : public FrameGate {
   std::atomic<int> ranThrough_{-1};  // the last frame whose events ran
   int closedAtFrame_ = -1;
   std::atomic<bool> failed_{false};
-  // VexturnRepaint's answers: S_OK, S_FALSE (nothing to draw just then), failures.
+  // VexturnRepaint's answers: S_OK, S_FALSE (nothing to draw just then), failures
+  // (reported; while frames come they are no fault of the host's).
   HRESULT Repaint(const char* why);
   int repaintsDrawn_ = 0;
   int repaintsEmpty_ = 0;

@@ -104,7 +104,7 @@ const char* UsageText() {
          "  --windows N               N windows in a grid, each with its graph and presenter [1]\n"
          "  --cycles N                build, play --frames frames, tear down; N times      [off]\n"
          "  --rotate DEG@FRAME        VexturnRotate before FRAME (repeatable)\n"
-         "  --repaint                 VexturnRepaint on WM_PAINT and after every resize\n"
+         "  --repaint                 VexturnRepaint on WM_PAINT and after every resize and turn\n"
          "  --paused-screenshot       the screenshot while paused at the last --pause, that\n"
          "                            frame's resizes made in the pause; not after the last frame\n"
          "  --renderer vmr9|scripted|none\n"

@@ -61,7 +61,7 @@ struct Options {
   int windows = 1;  // windows side by side, each with its own graph and presenter
   int cycles = 0;   // 0: one playback; else build, play and tear down this many times
   std::vector<RotateEvent> rotations;  // VexturnRotate before given frames
-  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize
+  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize and turn
   // The screenshot is taken while the graph is paused at the last --pause (that
   // frame's resizes are made in the pause), not after the last frame.
   bool pausedScreenshot = false;

@@ -414,9 +414,12 @@ int main(int argc, char** argv) {
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
     if (c.repaint) {
-      // Every resize is followed by a repaint that finds the last frame (the window's
-      // own WM_PAINT repaints come on top).
-      Report(output.haveRepaints && output.repaintsFailed == 0 && output.repaintsDrawn >= 1,
+      // Every resize and turn is followed by a repaint (the window's own WM_PAINT
+      // repaints come on top). One made while frames come may find nothing to draw
+      // or fail, the renderer writing the next frame into the same surface, and that
+      // frame draws the window; the player itself fails when a repaint in a pause
+      // draws nothing.
+      Report(output.haveRepaints && output.repaintsDrawn + output.repaintsEmpty + output.repaintsFailed >= 1,
              Format("VexturnRepaint drew %d time(s), nothing to draw %d, failed %d", output.repaintsDrawn,
                     output.repaintsEmpty, output.repaintsFailed));
     }

@@ -280,16 +280,19 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
           pending = true;
         }
       }
+      bool turned = false;
       for (const auto& turn : c.turns) {
         if (turn.frame == frame && (turn.rotation == 0 || turn.rotation == 90 || turn.rotation == 180 ||
                                     turn.rotation == 270)) {
           requestedTurn = turn.rotation;
           turnPending = true;
+          turned = true;
         }
       }
-      // A repaint after the resize draws the last frame again; a pending margin
-      // request waits for the next frame. Before any frame it draws nothing.
-      if (c.repaint && resized && drawnAny && outcome.recreations == 0) draw();
+      // A repaint after the resize or the turn draws the last frame again (the turn
+      // taken up); a pending margin request waits for the next frame. Before any
+      // frame it draws nothing.
+      if (c.repaint && (resized || turned) && drawnAny && outcome.recreations == 0) draw();
       if (inPause) {
         // In the pause: the resizes, the repaint after them, the screenshot.
         for (const auto& resize : c.resizes) {

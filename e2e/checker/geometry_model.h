@@ -37,7 +37,7 @@ struct Case {
   std::vector<Resize> resizes;
   std::vector<MarginRequest> marginRequests;
   std::vector<Turn> turns;  // VexturnRotate before a frame
-  bool repaint = false;     // VexturnRepaint after every resize
+  bool repaint = false;     // VexturnRepaint after every resize and turn
   int lastPause = -1;       // the frame before which the last --pause comes
   // The screenshot is taken in the last pause, after that frame's resizes and the
   // repaint that follows them.
