@@ -219,8 +219,10 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   // Once the screenshot is taken in the pause, later frames change only the count.
   bool shot = false;
   outcome = Outcome{};
-  if (c.pausedScreenshot && (c.lastPause < 0 || !c.repaint)) {
-    error = "--paused-screenshot needs a --pause and --repaint";
+  // The picture expected in the pause is the last frame drawn for the new size: a
+  // host that does not repaint shows something else there.
+  if (c.pausedScreenshot && c.lastPause < 0) {
+    error = "--paused-screenshot needs a --pause";
     return false;
   }
 
