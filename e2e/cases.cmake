@@ -180,3 +180,4 @@ e2e_pixel_case(win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rg
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
                --rotation 270 --window 480x640)
+e2e_case(win32 host-stop-run       --rotation 270 --margin 60 --frames 16 --stop-run @6)
