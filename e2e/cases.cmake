@@ -181,3 +181,6 @@ e2e_pixel_case(win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rg
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
                --rotation 270 --window 480x640)
 e2e_case(win32 host-stop-run       --rotation 270 --margin 60 --frames 16 --stop-run @6)
+# The same with the library attached to the renderer itself, as a host without the
+# player's counting layer does (no frame counts): every cycle's presenter destroyed.
+e2e_case(win64 cycles-direct       --cycles 20 --window 320x240 --video 320x240 --frames 2 --direct)

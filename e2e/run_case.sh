@@ -107,8 +107,12 @@ if [[ " $* " == *" --cycles "* ]]; then
   export E2E_PLAY_SECONDS=240
   ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
       "${player_arguments[@]}" ) || player_status=$?
+  baseline_arguments=()
+  for argument in "${player_arguments[@]}"; do
+    [ "$argument" = --direct ] || baseline_arguments+=("$argument")
+  done
   ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/builtin.out" "$case_dir/builtin.err" \
-      "${player_arguments[@]}" --presenter builtin ) || true
+      "${baseline_arguments[@]}" --presenter builtin ) || true
   check_options=(--baseline-output "$case_dir/builtin.out")
 else
   ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \

@@ -22,8 +22,9 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
     if (IsWindow(window)) window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x6FFF0E00u));
   }
   HRESULT hr = E_FAIL;
-  if (renderer == nullptr) {
-    hr = session.library.Attach(window, options.rotation, options.margin, nullptr, allocator);
+  if (renderer == nullptr || options.direct) {
+    // --direct: the renderer itself, as a host without the player's layer hands it.
+    hr = session.library.Attach(window, options.rotation, options.margin, renderer, allocator);
   } else {
     TapRenderer* tap = nullptr;
     hr = TapRenderer::Create(renderer, &session.stats, &tap);

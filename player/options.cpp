@@ -125,6 +125,8 @@ const char* UsageText() {
          "  --refuse-render-targets   scripted, with --mixing: the helper refuses them\n"
          "  --aspect CXxCY            scripted: szAspectRatio passed         [the video size]\n"
          "  --invalid-window          LoadVexturn with a handle that is not a window\n"
+         "  --direct                  LoadVexturn with the renderer itself, as a host without the\n"
+         "                            player's counting layer: no frames counted (presented=0)\n"
          "  --screenshot FILE.bmp     the client area as shown, after the last frame\n"
          "  --hold SECONDS            keep the window up after the last frame [0]\n"
          "  --library PATH            the presenter DLL, loaded by name       [vexturn.dll]\n"
@@ -153,6 +155,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     if (name == "--invalid-window") {
       options.invalidWindow = true;
+      continue;
+    }
+    if (name == "--direct") {
+      options.direct = true;
       continue;
     }
     if (name == "--verbose") {
@@ -340,6 +346,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
   }
   if (options.timing && options.frames <= options.warmup) {
     error = "--timing needs more --frames than --warmup";
+    return false;
+  }
+  if (options.direct && (options.presenter != PresenterKind::Vexturn || options.renderer != RendererKind::Vmr9)) {
+    error = "--direct attaches vexturn to the system's renderer (--presenter vexturn, --renderer vmr9)";
     return false;
   }
   if (!CheckActions(options, error)) return false;

@@ -83,6 +83,7 @@ struct Options {
   double hold = 0.0;
   std::string library = "vexturn.dll";
   bool invalidWindow = false;
+  bool direct = false;  // LoadVexturn with the renderer itself: no counting layer, no frame counts
   int positionX = 0;
   int positionY = 0;
   int timeoutSeconds = 60;

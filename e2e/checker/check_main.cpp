@@ -373,7 +373,8 @@ int main(int argc, char** argv) {
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.failed == 0 && output.lastHr == 0,
            Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath)));
+    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath),
+                            !c.direct));
   } else if (c.closeWindowAt >= 0) {
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
     Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,

@@ -68,13 +68,18 @@ double SecondHalfSlopeKb(const std::vector<CycleLine>& cycles) {
   return denominator == 0.0 ? 0.0 : (n * sumXY - sumX * sumY) / denominator;
 }
 
-Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline) {
-  Findings findings = CheckComplete("vexturn", cycles, library, true);
+Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline,
+                     bool libraryCounted) {
+  Findings findings = CheckComplete("vexturn", cycles, library, libraryCounted);
   const Findings own = CheckComplete("the renderer's own presenter", cycles, baseline, false);
   findings.insert(findings.end(), own.begin(), own.end());
   const double librarySlope = SecondHalfSlopeKb(library), baselineSlope = SecondHalfSlopeKb(baseline);
   std::printf("--   second half: vexturn %.1f KB a cycle, the renderer's own presenter %.1f KB a cycle\n", librarySlope,
               baselineSlope);
+  if (cycles < kCyclesForSlopes) {
+    std::printf("--   slopes not judged: fewer than %d cycles\n", kCyclesForSlopes);
+    return findings;
+  }
   findings.push_back({librarySlope <= baselineSlope + kCycleSlopeToleranceKb,
                       Text("memory growth over the second half: vexturn %.1f KB a cycle, at most %.1f "
                            "(the renderer's own presenter's %.1f + the tolerance)",
@@ -83,19 +88,21 @@ Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const st
 }
 
 int CyclesSelfTest() {
-  // Playlists of 10 cycles whose private memory grows by `slopeKb` a cycle after a
-  // warm-up of 3 cycles, with +-8 KB of noise.
-  const auto playlist = [](double slopeKb, int failingCycle) {
+  // Playlists of 100 cycles whose private memory grows by `slopeKb` a cycle after a
+  // warm-up of 3 cycles, with +-8 KB of noise, and a heap step of `stepKb` at cycle 75.
+  const auto playlist = [](double slopeKb, int failingCycle, double stepKb = 0.0) {
     std::vector<CycleLine> lines;
-    for (int cycle = 1; cycle <= 10; ++cycle) {
+    for (int cycle = 1; cycle <= 100; ++cycle) {
       const double warm = cycle <= 3 ? 20000.0 * cycle : 60000.0;
+      const double step = cycle >= 75 ? stepKb : 0.0;
       const long noise = (cycle % 2 == 0) ? 8 : -8;
-      lines.push_back({cycle, cycle == failingCycle ? 1 : 0, 2, static_cast<long>(warm + slopeKb * cycle) + noise});
+      lines.push_back(
+          {cycle, cycle == failingCycle ? 1 : 0, 2, static_cast<long>(warm + step + slopeKb * cycle) + noise});
     }
     return lines;
   };
   const auto cutShort = [](std::vector<CycleLine> lines) {
-    lines.resize(6);
+    lines.resize(60);
     return lines;
   };
   const auto passes = [](const Findings& findings) {
@@ -112,14 +119,15 @@ int CyclesSelfTest() {
   } cases[] = {
       {"both flat", playlist(0, 0), playlist(0, 0), true},
       {"both grow alike", playlist(500, 0), playlist(480, 0), true},
-      {"within the tolerance", playlist(60, 0), playlist(10, 0), true},
+      {"within the tolerance", playlist(250, 0), playlist(10, 0), true},
+      {"a heap step of 4 MB once", playlist(0, 0, 4096), playlist(0, 0), true},
       {"a presenter kept alive each cycle", playlist(1050, 0), playlist(500, 0), false},
       {"a cycle that failed", playlist(0, 7), playlist(0, 0), false},
       {"a playlist cut short", cutShort(playlist(0, 0)), playlist(0, 0), false},
   };
   int failures = 0;
   for (const auto& c : cases) {
-    const bool sound = passes(CheckCycles(10, c.library, c.baseline));
+    const bool sound = passes(CheckCycles(100, c.library, c.baseline));
     const bool ok = sound == c.sound;
     std::printf("%s cycles self-test: %s judged %s\n", ok ? "ok  " : "FAIL", c.name, sound ? "sound" : "faulty");
     if (!ok) ++failures;

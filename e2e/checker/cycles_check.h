@@ -1,7 +1,7 @@
 // The playlist (--cycles N): the player's line after every cycle
 // ("cycle=K status=S presented=N private_kb=N"), and the memory growth of the
 // library's playlist measured against the same playlist on the renderer's own
-// presenter: the slope (least squares, kilobytes a cycle) over the second half of the
+// presenter: the least-squares slope (kilobytes a cycle) over the second half of the
 // cycles, after the platform's warm-up, may exceed the renderer's own presenter's by
 // no more than a small tolerance.
 #pragma once
@@ -13,10 +13,14 @@
 
 namespace e2e {
 
-// Kilobytes a cycle: what the platform's heaps drift by between runs of the same
-// playlist on this machine (a few tens of kilobytes a cycle were measured for both
-// presenters); a presenter that outlives its cycle costs megabytes a cycle.
-constexpr double kCycleSlopeToleranceKb = 64.0;
+// Kilobytes a cycle. Wine's heaps grow in steps of a few megabytes now and then,
+// for both presenters: one step of 4 MB in the second half of 100 cycles tilts the
+// slope by about 120 KB. The figure, a difference of about 550 KB a cycle,
+// and a presenter kept alive by each cycle (140 MB a cycle measured) are far above.
+constexpr double kCycleSlopeToleranceKb = 256.0;
+// Below this many cycles the second half is too short for a slope to mean anything:
+// it is printed, not judged.
+constexpr int kCyclesForSlopes = 100;
 
 struct CycleLine {
   int cycle = 0;
@@ -30,9 +34,11 @@ std::vector<CycleLine> ReadCycleLines(const std::string& outputPath);
 // kilobytes a cycle (0 with fewer than two such cycles).
 double SecondHalfSlopeKb(const std::vector<CycleLine>& cycles);
 
-// Both playlists complete (`cycles` lines each, every cycle successful with frames
-// presented), and the library's slope within the tolerance of the baseline's.
-Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline);
+// Both playlists complete (`cycles` lines each, every cycle successful, with frames
+// presented where the player counts them: not with --direct), and the library's
+// slope within the tolerance of the baseline's.
+Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline,
+                     bool libraryCounted = true);
 
 // Made-up playlists, sound and leaking; prints and counts failures.
 int CyclesSelfTest();

@@ -64,6 +64,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       c.invalidWindow = true;
       continue;
     }
+    if (name == "--direct") {
+      c.direct = true;
+      continue;
+    }
     if (name == "--verbose" || name == "--realtime") continue;
     if (name == "--repaint") {
       c.repaint = true;

@@ -50,6 +50,7 @@ struct Case {
   int closeWindowAt = -1;  // the frame before which the host destroys its window
   int windows = 1;         // windows side by side, each showing the same picture
   int cycles = 0;          // a playlist: build, play and tear down this many times
+  bool direct = false;     // the library attached to the renderer itself: no frame counts
   // The scripted renderer's requests.
   int buffers = 1;
   int minBuffers = 0;
