@@ -114,16 +114,6 @@ e2e_case(win32 scripted-yv12-r90   --renderer scripted --format yv12 --rotation 
 e2e_file_case(win32 file-h264-r270-margin100   h264-640x360.mp4   640x360   30 --rotation 270 --margin 100)
 e2e_file_case(win32 file-mjpeg-r90             mjpeg-320x240.avi  320x240   30 --rotation 90)
 
-# The host's everyday actions while the graph runs, each before a frame, with frames
-# drawn after it before the screenshot: stop and run, pause, minimise and restore.
-e2e_case(win64 host-stop-run       --rotation 90  --margin 60 --frames 16 --stop-run @6)
-e2e_case(win64 host-pause          --rotation 270 --frames 16 --pause 0.3@6)
-e2e_case(win64 host-minimize       --rotation 180 --frames 16 --minimize @5)
-# The window destroyed while the graph runs: the frames after it answer that the
-# window is gone, and the player tears the graph down and ends by itself.
-e2e_case(win64 host-close-window   --rotation 90  --frames 20 --close-window @8)
-# Four windows at once, each with its own graph and presenter, each picture checked.
-e2e_case(win64 windows-4           --windows 4 --window 640x360 --rotation 90 --frames 10)
 # Turns at run time (VexturnRotate) with a margin: each picture as the rotation it
 # ends at draws it, on the device the playback began with.
 e2e_case(win64 rotate-0-to-90      --rotation 0  --margin 100 --frames 16 --rotate 90@8)
@@ -135,11 +125,6 @@ e2e_case(win32 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rota
 # frames are presented: the picture stays right and every repaint succeeds.
 e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --resize 1000x500@8 --resize 700x700@14 --repaint)
 
-# A playlist of 100 cycles (graph, renderer, presenter and window built, played and
-# torn down each time): every cycle's presenter is destroyed with it, and the
-# memory growth over the second half is no worse than the renderer's own presenter's.
-e2e_case(win64 cycles-100          --cycles 100 --window 320x240 --video 320x240 --frames 2)
-set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
 # Paused, the window resized, repainted (VexturnRepaint after the resize and on
 # WM_PAINT): the screenshot taken while the graph is still paused shows the last
 # frame right for the new size, the back buffer stretched over it.
@@ -180,7 +165,31 @@ e2e_pixel_case(win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rg
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
                --rotation 270 --window 480x640)
-e2e_case(win32 host-stop-run       --rotation 270 --margin 60 --frames 16 --stop-run @6)
-# The same with the library attached to the renderer itself, as a host without the
-# player's counting layer does (no frame counts): every cycle's presenter destroyed.
-e2e_case(win64 cycles-direct       --cycles 20 --window 320x240 --video 320x240 --frames 2 --direct)
+
+# The host's everyday actions on real files while the graph runs, each once the
+# frames before it are presented, with frames drawn after it before the screenshot:
+# stop and run, pause, a seek back to the start (the file then plays from its first
+# frame again), minimise and restore; on the 32-bit DLL and player too.
+e2e_file_case(win64 file-stop-run       h264-640x360.mp4  640x360 30 --rotation 90 --margin 60 --frames 20 --stop-run @8)
+e2e_file_case(win64 file-pause          mpeg4-480x360.avi 480x360 30 --rotation 270 --frames 20 --pause 0.3@8)
+e2e_file_case(win64 file-seek-start     vp8-400x300.webm  400x300 30 --rotation 180 --frames 28 --seek-start @20)
+e2e_file_case(win64 file-minimize       mjpeg-320x240.avi 320x240 30 --rotation 0 --window 640x480 --frames 20 --minimize @8)
+e2e_file_case(win32 file-pause          mjpeg-320x240.avi 320x240 30 --rotation 90 --margin 60 --frames 20 --pause 0.3@8)
+# The window destroyed while the graph runs: the frames after it answer that the
+# window is gone, and the player tears the graph down and ends by itself (the test
+# pattern stops before the frame named, so exactly 8 frames come before it).
+e2e_case(win64 host-close-window        --rotation 90 --frames 20 --close-window @8)
+e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 270 --close-window @10)
+# Four windows at once, four formats (RGB32, YUY2, Motion JPEG, RGB24: two become
+# textures, two take the copy path), each with its own graph and presenter, each
+# window's line and picture checked.
+e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4 --window 480x360 --rotation 90
+              --file ${E2E_MEDIA}/yuy2-320x240.avi --file ${E2E_MEDIA}/mjpeg-320x240.avi --file ${E2E_MEDIA}/rgb24-320x240.avi)
+# A playlist of 100 cycles on a real file (graph, renderer, presenter and window built,
+# played and torn down each time): every cycle's presenter is destroyed with it, and the
+# memory growth over the second half is no worse than the renderer's own presenter's.
+e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240 --frames 2)
+set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
+# The same, shorter, with the library attached to the renderer itself, as a host
+# without the player's counting layer does (no frame counts): every presenter destroyed.
+e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --frames 2 --direct)

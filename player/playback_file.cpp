@@ -15,29 +15,31 @@ enum class FileEnd { FramesReached, Complete, Aborted, TimedOut, WindowClosed };
 class FileCounter {
  public:
   FileCounter(Session& session, IBaseFilter* renderer) : session_(session), renderer_(renderer) {
-    builtin_ = session.options.presenter == PresenterKind::Builtin;
-    if (builtin_) {
+    // Without the player's layer (the renderer's own presenter, or vexturn attached
+    // to the renderer itself) the renderer's own figure is all there is.
+    polled_ = session.options.presenter == PresenterKind::Builtin || session.options.direct;
+    if (polled_) {
       int drawn = 0;
       counted_ = RendererFramesDrawn(renderer_, drawn);
     }
   }
 
-  // Whether frames are counted at all: the renderer's own presenter counts only where
-  // the renderer gives its frames-drawn figure.
+  // Whether frames are counted at all: without the player's layer only where the
+  // renderer gives its frames-drawn figure.
   bool Counted() const { return counted_; }
   int Presented() const {
-    if (!builtin_) return static_cast<int>(session_.stats.presented.load());
+    if (!polled_) return static_cast<int>(session_.stats.presented.load());
     int drawn = 0;
     return counted_ && RendererFramesDrawn(renderer_, drawn) ? drawn : 0;
   }
-  // Signalled after every PresentImage through the tap; the renderer's own presenter
-  // is polled instead.
-  HANDLE PresentedEvent() const { return builtin_ ? nullptr : session_.stats.presentedEvent; }
+  // Signalled after every PresentImage through the tap; without it the renderer's
+  // figure is polled instead.
+  HANDLE PresentedEvent() const { return polled_ ? nullptr : session_.stats.presentedEvent; }
 
  private:
   Session& session_;
   IBaseFilter* const renderer_;
-  bool builtin_ = false;
+  bool polled_ = false;
   bool counted_ = true;
 };
 

@@ -10,12 +10,16 @@
 
 namespace play {
 
-int PlayPlaylist(const Options& options, PresenterLibrary& library, PresentStats& stats) {
+int PlayPlaylist(const Options& options, PresenterLibrary& library, PresentStats& total) {
   int status = kExitOk;
   for (int cycle = 1; cycle <= options.cycles; ++cycle) {
-    const long before = stats.presented;
+    // Each cycle counts its own frames (a file's playback ends at its own --frames).
+    PresentStats stats;
+    stats.presentedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     const int cycleStatus = PlayInWindow(options, library, stats);
-    std::printf("cycle=%d status=%d presented=%ld private_kb=%zu\n", cycle, cycleStatus, stats.presented - before,
+    CloseHandle(stats.presentedEvent);
+    AddToTotal(total, stats);
+    std::printf("cycle=%d status=%d presented=%ld private_kb=%zu\n", cycle, cycleStatus, stats.presented.load(),
                 ProcessPrivateBytes() / 1024);
     std::fflush(stdout);
     if (cycleStatus != kExitOk) {

@@ -54,6 +54,13 @@ const char* FormatText(D3DFORMAT format) {
   return text;
 }
 
+void AddToTotal(PresentStats& total, const PresentStats& part) {
+  total.presented += part.presented;
+  total.failed += part.failed;
+  const auto last = static_cast<HRESULT>(part.lastResult.load());
+  if (FAILED(last) && SUCCEEDED(static_cast<HRESULT>(total.lastResult.load()))) total.lastResult = last;
+}
+
 // ---- TapRenderer ----
 
 HRESULT TapRenderer::Create(IUnknown* renderer, PresentStats* stats, TapRenderer** tap) {

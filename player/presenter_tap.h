@@ -31,6 +31,10 @@ struct PresentStats {
   HANDLE presentedEvent = nullptr;      // auto-reset, set after every PresentImage
 };
 
+// Adds one playback's counts to a total over several (windows, cycles); the total's
+// last answer is the first failing playback's, else success.
+void AddToTotal(PresentStats& total, const PresentStats& part);
+
 class TapRenderer final : public IVMRSurfaceAllocatorNotify9 {
  public:
   // `renderer`: any interface of the renderer object. `stats` outlives the tap.

@@ -47,10 +47,14 @@ bool CloseVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator9>
 
 // After the host destroyed its window the graph still runs: the frames on their
 // way reach the presenter (at least one, for at most two seconds) before the
-// teardown. Prints "window_closed frame=F presented_after=N failed_after=N".
+// teardown. Prints "window_closed frame=F presented_before=N failed_before=N": the
+// counts when the window went, which no later frame may add a success to.
 void LetFramesArriveAfterClose(Session& session) {
   const PresentStats& stats = session.stats;
   const long presented = stats.presented, failed = stats.failed;
+  std::printf("window_closed frame=%d presented_before=%ld failed_before=%ld\n", session.schedule.ClosedAtFrame(),
+              presented, failed);
+  std::fflush(stdout);
   const ULONGLONG deadline = GetTickCount64() + 2000u;
   constexpr long kFramesAfterClose = 1;
   while (stats.presented + stats.failed - presented - failed < kFramesAfterClose) {
@@ -59,9 +63,6 @@ void LetFramesArriveAfterClose(Session& session) {
     const HANDLE handles[2] = {stats.presentedEvent, session.schedule.RequestEvent()};
     if (WaitPumping(handles, 2, static_cast<DWORD>(deadline - now)) == 1) session.schedule.ServeRequest();
   }
-  std::printf("window_closed frame=%d presented_after=%ld failed_after=%ld\n", session.schedule.ClosedAtFrame(),
-              stats.presented - presented, stats.failed - failed);
-  std::fflush(stdout);
 }
 
 }  // namespace play

@@ -88,10 +88,7 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     const HRESULT last = static_cast<HRESULT>(run.stats.lastResult.load());
     std::printf("window=%zu presented=%ld failed=%ld last_hr=%s status=%d\n", index + 1, run.stats.presented.load(),
                 run.stats.failed.load(), HexResult(last).c_str(), run.status);
-    total.presented += run.stats.presented;
-    total.failed += run.stats.failed;
-    // The total's last answer: the first window's that failed, else success.
-    if (FAILED(last) && SUCCEEDED(static_cast<HRESULT>(total.lastResult.load()))) total.lastResult = last;
+    AddToTotal(total, run.stats);
     if (run.status != kExitOk && status == kExitOk) status = run.status;
     CloseHandle(run.stats.presentedEvent);
   }

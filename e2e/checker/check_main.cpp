@@ -432,19 +432,22 @@ int main(int argc, char** argv) {
              Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
       // Every frame is shown when nothing throttles; with a clock the renderer may drop
       // late ones. A file plays on until the player has counted N frames and stops the
-      // graph: the frames already on their way are presented too, up to the whole file.
+      // graph: the frames already on their way are presented too, up to the whole file
+      // (and the frames before a stop or a seek, after which it may start again).
       const bool fewer = fileCase && c.frames < fileFrames;
+      const int most = fileFrames + c.replayedFrames;
       const auto countOk = [&](long presented, int windows) {
         if (fileCase) {
-          return fewer ? presented >= windows * c.frames && presented <= windows * fileFrames
-                       : presented == windows * fileFrames;
+          return presented >= windows * (fewer ? c.frames : fileFrames) && presented <= windows * most;
         }
         return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
                            : presented == windows * expected.presentCalls;
       };
       const std::string wanted =
-          fileCase ? (fewer ? Format("%d to %d (the whole file)", c.windows * c.frames, c.windows * fileFrames)
-                            : Format("%d (the whole file)", c.windows * fileFrames))
+          fileCase ? (fewer || most > fileFrames
+                          ? Format("%d to %d (the whole file%s)", c.windows * (fewer ? c.frames : fileFrames),
+                                   c.windows * most, most > fileFrames ? " and the frames before a restart" : "")
+                          : Format("%d (the whole file)", c.windows * fileFrames))
                    : Format("%s%d", c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls);
       Report(countOk(output.presented, c.windows),
              Format("PresentImage answered with success %ld times, expected %s", output.presented, wanted.c_str()));

@@ -94,6 +94,11 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       ok = SplitAt(value, nothing, c.closeWindowAt) && nothing.empty();
     } else if (name == "--windows") {
       ok = ParseInt(value, c.windows) && c.windows >= 1;
+    } else if (name == "--stop-run" || name == "--seek-start") {
+      std::string nothing;
+      int frame = 0;
+      ok = SplitAt(value, nothing, frame) && nothing.empty();
+      c.replayedFrames += frame + 2;
     } else if (name == "--cycles") {
       ok = ParseInt(value, c.cycles) && c.cycles >= 1;
     } else if (name == "--margin") {

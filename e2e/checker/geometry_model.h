@@ -51,6 +51,10 @@ struct Case {
   int windows = 1;         // windows side by side, each showing the same picture
   int cycles = 0;          // a playlist: build, play and tear down this many times
   bool direct = false;     // the library attached to the renderer itself: no frame counts
+  // The frames presented before each --stop-run and --seek-start: a file may play
+  // from its start again after either (Wine's graph does after a stop). A file's
+  // player acts once F frames are presented, and up to 2 more may come meanwhile.
+  int replayedFrames = 0;
   // The scripted renderer's requests.
   int buffers = 1;
   int minBuffers = 0;

@@ -43,8 +43,8 @@ std::vector<WindowLine> ReadWindowLines(const std::string& outputPath) {
 ClosedLine ReadClosedLine(const std::string& outputPath) {
   ClosedLine closed;
   for (const auto& line : Lines(outputPath)) {
-    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_after=%ld failed_after=%ld", &closed.frame,
-                    &closed.presentedAfter, &closed.failedAfter) == 3) {
+    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_before=%ld failed_before=%ld", &closed.frame,
+                    &closed.presentedBefore, &closed.failedBefore) == 3) {
       closed.seen = true;
     }
   }
@@ -58,15 +58,17 @@ Findings CheckClosedWindow(const Case& c, const ClosedLine& closed, long present
   findings.push_back({closed.seen && closed.frame == c.closeWindowAt,
                       Text("window closed before frame %ld (expected %ld)", closed.frame, c.closeWindowAt)});
   if (!closed.seen) return findings;
-  // The frames before the close were drawn; after it, none can be.
-  findings.push_back({presented - closed.presentedAfter >= c.closeWindowAt,
-                      Text("%ld frames presented before the close, expected at least %ld",
-                           presented - closed.presentedAfter, c.closeWindowAt)});
-  findings.push_back({closed.presentedAfter == 0,
-                      Text("%ld frames answered with success after the close, expected none", closed.presentedAfter, 0)});
-  findings.push_back({failed == closed.failedAfter,
-                      Text("%ld PresentImage failures, all %ld of them after the close", failed, closed.failedAfter)});
-  if (closed.failedAfter > 0) {
+  findings.push_back({closed.presentedBefore >= c.closeWindowAt && closed.failedBefore == 0,
+                      Text("%ld frames presented and %ld failed before the close, expected at least %ld and none",
+                           closed.presentedBefore, closed.failedBefore, c.closeWindowAt)});
+  // After the close, frames still reached the presenter, and none was drawn.
+  findings.push_back({presented == closed.presentedBefore,
+                      Text("%ld frames answered with success after the close, expected none",
+                           presented - closed.presentedBefore, 0)});
+  findings.push_back({failed > closed.failedBefore,
+                      Text("%ld frames reached the presenter after the close and were refused, expected at least %ld",
+                           failed - closed.failedBefore, 1)});
+  if (failed > 0) {
     findings.push_back({lastHr == kWindowGone,
                         Text("frames after the close answer 0x%08lX, expected 0x%08lX (the window is gone)",
                              static_cast<long>(lastHr), static_cast<long>(kWindowGone))});

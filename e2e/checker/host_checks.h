@@ -1,7 +1,7 @@
 // What the player prints for its host's doings beyond one plain playback: one line
 // per window with --windows N ("window=K presented=N failed=N last_hr=0x... status=S"),
-// and "window_closed frame=F presented_after=N failed_after=N" when the window was
-// destroyed while the graph ran.
+// and "window_closed frame=F presented_before=N failed_before=N" when the window was
+// destroyed while the graph ran (the counts at that moment).
 #pragma once
 
 #include <string>
@@ -24,14 +24,15 @@ std::vector<WindowLine> ReadWindowLines(const std::string& outputPath);
 struct ClosedLine {
   bool seen = false;
   int frame = -1;
-  long presentedAfter = -1;
-  long failedAfter = -1;
+  long presentedBefore = -1;
+  long failedBefore = -1;
 };
 ClosedLine ReadClosedLine(const std::string& outputPath);
 
 // The window destroyed before frame F of the case: every frame before it presented,
-// none after it (each one answers that the window is gone), and the player ended by
-// itself with success. `presented`, `failed`, `lastHr`: the player's last line.
+// at least one frame after it, none of those with success (each answers that the
+// window is gone), and the player ended by itself with success. `presented`,
+// `failed`, `lastHr`: the player's last line.
 Findings CheckClosedWindow(const Case& c, const ClosedLine& closed, long presented, long failed,
                            unsigned long lastHr, int exitCode);
 
