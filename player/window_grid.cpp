@@ -1,7 +1,8 @@
 // Several windows at once (--windows N), as a signage host shows several videos:
 // the windows tiled in a grid on the virtual screen, each played by a thread of
 // its own with its own window, graph, presenter and schedule (a window belongs to
-// the thread that made it, and each thread pumps its own window's messages).
+// the thread that made it, and each thread pumps its own window's messages). The
+// windows start one after another and then play side by side.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,16 @@ DWORD WINAPI PlayWindowThread(void* parameter) {
   run->status = PlayInWindow(run->options, *run->library, run->stats);
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
+}
+
+// The next window's graph is built once this one plays (its first frame presented),
+// has ended, or after 5 seconds: Wine's VMR-9 once failed to be made (E_FAIL) while
+// four threads made theirs at the same moment.
+void WaitUntilPlaying(HANDLE thread, const PresentStats& stats) {
+  const ULONGLONG deadline = GetTickCount64() + 5000u;
+  while (stats.presented + stats.failed == 0 && GetTickCount64() < deadline) {
+    if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) return;
+  }
 }
 
 // "shot.bmp" -> "shot-2.bmp"
@@ -75,6 +86,7 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     }
     threads.push_back(thread);
     runs.push_back(std::move(run));
+    WaitUntilPlaying(thread, runs.back()->stats);
   }
   // The threads pump their own windows; this one only waits.
   for (const HANDLE thread : threads) {
