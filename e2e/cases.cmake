@@ -186,10 +186,12 @@ e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 
 e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4 --window 480x360 --rotation 90
               --file ${E2E_MEDIA}/yuy2-320x240.avi --file ${E2E_MEDIA}/mjpeg-320x240.avi --file ${E2E_MEDIA}/rgb24-320x240.avi)
 # A playlist of 100 cycles on a real file (graph, renderer, presenter and window built,
-# played and torn down each time): every cycle's presenter is destroyed with it, and the
-# memory growth over the second half is no worse than the renderer's own presenter's.
-e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240 --frames 2)
+# the whole file played, all torn down each time): every cycle's presenter is destroyed
+# with it, and the memory growth over the second half is no worse than the renderer's
+# own presenter's. Each file plays to its end: a graph stopped a few frames into the
+# file grows by a few hundred kilobytes a cycle whoever presents (README, Reliability).
+e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
 set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
 # The same, shorter, with the library attached to the renderer itself, as a host
 # without the player's counting layer does (no frame counts): every presenter destroyed.
-e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --frames 2 --direct)
+e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
