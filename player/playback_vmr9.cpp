@@ -8,8 +8,6 @@
 #include "vmr9_graph.h"
 
 namespace play {
-namespace {
-
 // "timing windows=W frames=N seconds=S fps=F slowest_fps=F cpu_ms_per_frame=C
 // working_set_kb=K base_working_set_kb=K", before the last line: fps over all
 // windows, that of the slowest, the process's resident memory after the warm-up
@@ -29,8 +27,6 @@ bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet) {
   return true;
 }
 
-}  // namespace
-
 int PlayWithVmr9(Session& session) {
   const Options& options = session.options;
   const bool builtin = options.presenter == PresenterKind::Builtin;
@@ -40,7 +36,8 @@ int PlayWithVmr9(Session& session) {
   HRESULT hr = OpenVmr9(session, graph, allocator);
   if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
   if (FAILED(hr)) return kExitFailed;
-  FrameTimer timer(1, options.warmup, options.frames);
+  FrameTimer ownTimer(1, options.warmup, options.frames);
+  FrameTimer& timer = session.sharedTimer != nullptr ? *session.sharedTimer : ownTimer;
 
   SourceSettings settings;
   settings.width = options.video.width;
@@ -49,6 +46,7 @@ int PlayWithVmr9(Session& session) {
   settings.frames = options.frames;
   settings.gate = &session.schedule;
   if (options.timing) settings.timer = &timer;
+  settings.timerWindow = session.windowIndex;
   ComRef<PushSource> source = ComRef<PushSource>::Adopt(PushSource::Create(settings));
   hr = graph.Connect(source.Get(), source->OutputPin());
   if (SUCCEEDED(hr)) {
@@ -102,7 +100,9 @@ int PlayWithVmr9(Session& session) {
     if (session.stats.recreations > 0) {
       Log("the presenter re-created its device; this renderer does not allocate its surfaces again");
     }
-    if (status == kExitOk && options.timing && !PrintTiming(timer, baseWorkingSet)) status = kExitFailed;
+    // Several windows are timed together once all have played (window_grid).
+    const bool timesItself = options.timing && session.sharedTimer == nullptr;
+    if (status == kExitOk && timesItself && !PrintTiming(timer, baseWorkingSet)) status = kExitFailed;
     if (status == kExitOk && !session.window.Closed() && !FinishScreen(session)) status = kExitFailed;
   }
 

@@ -1,6 +1,7 @@
 // What one run of the player shares between its parts.
 #pragma once
 
+#include "frame_timer.h"
 #include "host_schedule.h"
 #include "options.h"
 #include "player_window.h"
@@ -19,6 +20,10 @@ struct Session {
   // The layer between the presenter and the system's renderer, once attached: the
   // playback has it let go of the renderer after the teardown.
   ComRef<TapRenderer> tap;
+  // --timing over several windows: the timer they share and this one's index; null
+  // for a playback that times itself.
+  FrameTimer* sharedTimer = nullptr;
+  int windowIndex = 0;
 };
 
 // Exit codes of the player.
@@ -54,7 +59,11 @@ int PlayFile(Session& session);
 int PlayScripted(Session& session);
 
 // One playback in a new window at the options' position and size; an exit code.
-int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats);
+int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats,
+                 FrameTimer* sharedTimer = nullptr, int windowIndex = 0);
+// "timing windows=W frames=N ..." (--timing) from the timer, before the last line;
+// false when the timed frames were not all taken.
+bool PrintTiming(const FrameTimer& timer, std::size_t baseWorkingSet);
 // --windows N: N playbacks at once, each in its own window and thread, tiled in a
 // grid on the virtual screen; prints "window=K presented=N failed=N last_hr=0x... status=S"
 // for each and adds them up in `total`.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "process_clock.h"
 #include "session.h"
 
 namespace play {
@@ -17,6 +18,8 @@ namespace {
 struct WindowRun {
   Options options;
   PresenterLibrary* library = nullptr;
+  FrameTimer* timer = nullptr;  // --timing: shared by all windows
+  int index = 0;
   PresentStats stats;
   int status = kExitFailed;
 };
@@ -24,7 +27,7 @@ struct WindowRun {
 DWORD WINAPI PlayWindowThread(void* parameter) {
   auto* const run = static_cast<WindowRun*>(parameter);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  run->status = PlayInWindow(run->options, *run->library, run->stats);
+  run->status = PlayInWindow(run->options, *run->library, run->stats, run->timer, run->index);
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
@@ -65,6 +68,8 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     return kExitFailed;
   }
 
+  const std::size_t baseWorkingSet = ProcessWorkingSetBytes();
+  FrameTimer timer(count, options.warmup, options.frames);
   std::vector<std::unique_ptr<WindowRun>> runs;
   std::vector<HANDLE> threads;
   for (int index = 0; index < count; ++index) {
@@ -77,6 +82,8 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     if (!options.files.empty()) run->options.file = options.files[static_cast<std::size_t>(index) % options.files.size()];
     if (!options.screenshot.empty()) run->options.screenshot = NumberedPath(options.screenshot, index + 1);
     run->library = &library;
+    run->index = index;
+    if (options.timing) run->timer = &timer;
     run->stats.presentedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     const HANDLE thread = CreateThread(nullptr, 0, PlayWindowThread, run.get(), 0, nullptr);
     if (thread == nullptr) {
@@ -104,6 +111,7 @@ int PlayWindows(const Options& options, PresenterLibrary& library, PresentStats&
     if (run.status != kExitOk && status == kExitOk) status = run.status;
     CloseHandle(run.stats.presentedEvent);
   }
+  if (status == kExitOk && options.timing && !PrintTiming(timer, baseWorkingSet)) status = kExitFailed;
   std::fflush(stdout);
   return status;
 }

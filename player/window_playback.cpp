@@ -4,7 +4,8 @@
 
 namespace play {
 
-int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats) {
+int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats& stats, FrameTimer* sharedTimer,
+                 int windowIndex) {
   PlayerWindow window;
   if (!window.Create(options.title, options.positionX, options.positionY, options.window.width,
                      options.window.height)) {
@@ -14,7 +15,7 @@ int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats
     return kExitFailed;
   }
   HostSchedule schedule(options, window, library);
-  Session session{options, window, library, schedule, stats, {}};
+  Session session{options, window, library, schedule, stats, {}, sharedTimer, windowIndex};
   int status = kExitFailed;
   if (options.renderer == RendererKind::Scripted) {
     status = PlayScripted(session);
