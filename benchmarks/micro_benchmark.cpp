@@ -131,14 +131,12 @@ FloorObjects FloorObjectsFor(Path path) {
 }
 
 // The scene's Render in its steady state (the aspect factor unchanged, so no
-// SetTransform): the margin's GetClientRect, the vertex upload's Lock and
-// Unlock, Clear, and the scene from BeginScene to EndScene.
+// SetTransform; the margin and the window unchanged, so no vertex moves and the
+// buffer is not locked): the margin's GetClientRect, Clear, and the scene from
+// BeginScene to EndScene.
 inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
   RECT client;
   GetClientRect(o.window, &client);
-  void* data;
-  o.vertexBuffer->Lock(0, 96, &data, 0);
-  o.vertexBuffer->Unlock();
   o.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
   o.device->BeginScene();
   o.device->SetTexture(0, texture);

@@ -38,7 +38,8 @@ class CPlaneScene {
   // Draws one frame of `texture` into render target 0; does not present.
   HRESULT Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept;
 
-  // Moves the quad's bottom edge for the margin and uploads the vertices.
+  // Moves the quad's bottom edge for the margin and uploads the vertices if the
+  // buffer does not hold them already.
   void ApplyBottomMargin(std::int32_t clientHeight) noexcept;
 
   // Turns the picture to `rotation`: the quad goes back to the full square (the
@@ -54,7 +55,10 @@ class CPlaneScene {
   // Lets go of the vertex buffer when the device that made it goes: it is never
   // handed to another device. Render then answers D3DERR_INVALIDCALL until the
   // next Prepare.
-  void ReleaseVertexBuffer() noexcept { vertexBuffer_.Reset(); }
+  void ReleaseVertexBuffer() noexcept {
+    vertexBuffer_.Reset();
+    bufferFilled_ = false;
+  }
 
   void SetBottomMargin(std::int32_t bottomMargin) noexcept { bottomMargin_ = bottomMargin; }
   std::int32_t BottomMargin() const noexcept { return bottomMargin_; }
@@ -69,12 +73,20 @@ class CPlaneScene {
   HRESULT SetCamera(IDirect3DDevice9* device) noexcept;
   HRESULT SetProjection(IDirect3DDevice9* device, float aspect) noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
+  // Fills the vertex buffer with the vertices unless it holds them already.
   void UploadVertices() noexcept;
+  void RememberBufferContents() noexcept;
   // The x of every vertex back to the square's, undoing any moved edge.
   void RestoreSquareEdges() noexcept;
 
   SceneVertex vertices_[kSceneVertexCount];
   platform::ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;
+  // What the vertex buffer holds, once filled. A frame whose vertices are the
+  // same locks nothing: locking a buffer that the last frame's draw still reads
+  // makes the renderer's thread wait until the device has finished that draw, on
+  // every frame, and that wait grows with every other device in the process.
+  SceneVertex bufferVertices_[kSceneVertexCount] = {};
+  bool bufferFilled_ = false;
   float videoAspect_ = 1.0f;
   float backBufferAspect_ = 1.0f;
   // The back buffer the device was made with, for the projection's half-pixel offset.

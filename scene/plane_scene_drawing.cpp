@@ -93,7 +93,7 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
 
   if (const HRESULT hr = SetFixedStates(device); FAILED(hr)) return hr;
 
-  vertexBuffer_.Reset();
+  ReleaseVertexBuffer();
   platform::ComPtr<IDirect3DSurface9> backBuffer;
   if (const HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf());
       FAILED(hr)) {
@@ -110,6 +110,7 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   void* data = nullptr;
   if (const HRESULT hr = vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0); FAILED(hr)) return hr;
   std::memcpy(data, vertices_, kSceneVertexBytes);
+  RememberBufferContents();
   if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
 
   videoAspect_ = 1.0f;
@@ -225,10 +226,17 @@ void CPlaneScene::ApplyBottomMargin(std::int32_t clientHeight) noexcept {
 
 void CPlaneScene::UploadVertices() noexcept {
   if (!vertexBuffer_) return;
+  if (bufferFilled_ && std::memcmp(bufferVertices_, vertices_, kSceneVertexBytes) == 0) return;
   void* data = nullptr;
   if (FAILED(vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0))) return;
   std::memcpy(data, vertices_, kSceneVertexBytes);
+  RememberBufferContents();
   vertexBuffer_->Unlock();
+}
+
+void CPlaneScene::RememberBufferContents() noexcept {
+  std::memcpy(bufferVertices_, vertices_, kSceneVertexBytes);
+  bufferFilled_ = true;
 }
 
 }  // namespace vexturn::scene

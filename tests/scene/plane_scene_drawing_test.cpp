@@ -480,13 +480,13 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
 
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
 
+  // Upright, the margin moves nothing: the buffer holds the vertices already.
   const std::vector<std::string> expected = {
-      "SetTransform",  "GetClientRect",        "Lock",
-      "Unlock",        "Clear",                "BeginScene",
-      "SetTexture",    "SetTextureStageState", "SetTextureStageState",
-      "SetTextureStageState", "SetTextureStageState", "SetStreamSource",
-      "SetFVF",        "DrawPrimitive",        "SetTexture",
-      "EndScene",
+      "SetTransform",  "GetClientRect",        "Clear",
+      "BeginScene",    "SetTexture",           "SetTextureStageState",
+      "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
+      "SetStreamSource", "SetFVF",             "DrawPrimitive",
+      "SetTexture",    "EndScene",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   // No rectangles, target only, opaque white, z 1, stencil 0.
@@ -591,7 +591,7 @@ TEST_F(PlaneSceneRender, WorkedAspectValuesOnAFourByThreeBackBuffer) {
   EXPECT_FLOAT_EQ(turned->_22, yScale);
 }
 
-TEST_F(PlaneSceneRender, CachesTheProjectionAndUploadsEveryFrame) {
+TEST_F(PlaneSceneRender, CachesTheProjectionAndUploadsNothingThatDidNotMove) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
 
   struct Frame {
@@ -601,12 +601,12 @@ TEST_F(PlaneSceneRender, CachesTheProjectionAndUploadsEveryFrame) {
   const Frame frames[] = {
       {{4, 3}, 2}, {{4, 3}, 2}, {{16, 9}, 3}, {{16, 9}, 3}, {{4, 0}, 3}, {{16, 9}, 3}, {{4, 3}, 4}, {{1, 1}, 5},
   };
-  std::size_t uploads = device->uploads.size();
+  const std::size_t uploads = device->uploads.size();
   for (const Frame& frame : frames) {
     SCOPED_TRACE(::testing::Message() << frame.aspectRatio.cx << ":" << frame.aspectRatio.cy);
     ASSERT_EQ(RenderFrame(frame.aspectRatio), S_OK);
     EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), frame.projections);
-    EXPECT_EQ(device->uploads.size(), ++uploads);
+    EXPECT_EQ(device->uploads.size(), uploads);  // the aspect is the projection's, not the vertices'
   }
   EXPECT_EQ(device->draws.size(), std::size(frames));
 }
@@ -850,7 +850,8 @@ using PlaneSceneRenderUnexamined = PlaneSceneCaseTest<UnexaminedCase>;
 
 TEST_P(PlaneSceneRenderUnexamined, FailureStillDrawsTheFrame) {
   const UnexaminedCase& c = GetParam();
-  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  // A margin that the first frame applies, so that the frame has vertices to upload.
+  ASSERT_EQ(PrepareScene(270, 100), S_OK);
   const std::size_t uploads = device->uploads.size();
   platform.FailNth(c.call, 1, kInjected);
 
@@ -888,7 +889,7 @@ struct MarginCase {
 
 using PlaneSceneBottomMarginGeometry = PlaneSceneCaseTest<MarginCase>;
 
-TEST_P(PlaneSceneBottomMarginGeometry, MovesTheBottomEdgeAndUploads) {
+TEST_P(PlaneSceneBottomMarginGeometry, MovesTheBottomEdgeAndUploadsWhatMoved) {
   const MarginCase& c = GetParam();
   // A client area that does not start at 0: the height is bottom - top.
   platform.SetClientRect(window, RECT{0, 40, 800, 40 + c.clientHeight});
@@ -911,8 +912,9 @@ TEST_P(PlaneSceneBottomMarginGeometry, MovesTheBottomEdgeAndUploads) {
     const double tolerance = 1e-6 * std::fmax(1.0, std::fabs(c.worked));
     EXPECT_NEAR(static_cast<double>(c.x), c.worked, tolerance);
   }
-  // Every rotation refills the buffer, moved or not.
-  ASSERT_EQ(device->uploads.size(), uploads + 1);
+  // The buffer is refilled only when a vertex moved, and then holds them as they are.
+  const bool moved = BytesOf(before.data()) != BytesOf(vertices);
+  ASSERT_EQ(device->uploads.size(), uploads + (moved ? 1u : 0u));
   EXPECT_EQ(device->uploads.back(), BytesOf(vertices));
 }
 
@@ -1015,6 +1017,51 @@ TEST_F(PlaneSceneBottomMargin, IsComputedAfreshFromEachNewMargin) {
     EXPECT_TRUE(SameFloat(x, scene->Vertices()[1].x));
     EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
   }
+}
+
+// Locking a buffer that the last draw still reads makes the caller wait for the
+// device: a frame locks the vertex buffer only when a vertex moved since it was
+// filled, and a failed fill is tried again by the next frame.
+TEST_F(PlaneSceneBottomMargin, UploadsOnlyWhenAVertexMoved) {
+  ASSERT_EQ(PrepareScene(90, 100), S_OK);
+  struct Step {
+    const char* what;
+    std::int32_t bottomMargin;
+    LONG clientHeight;
+    bool lockFails;
+    int locks;  // Lock calls the frame makes
+  };
+  const Step steps[] = {
+      {"the first frame moves the edge", 100, 600, false, 1},
+      {"the same frame again", 100, 600, false, 0},
+      {"a new margin", 40, 600, false, 1},
+      {"the same margin again", 40, 600, false, 0},
+      {"a taller window", 40, 800, false, 1},
+      {"a new margin whose fill fails", 0, 800, true, 1},
+      {"the same frame, after the failed fill", 0, 800, false, 1},
+      {"the same frame once filled", 0, 800, false, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    scene->SetBottomMargin(step.bottomMargin);
+    platform.SetClientRect(window, RECT{0, 0, 800, step.clientHeight});
+    platform.ClearLog();
+    if (step.lockFails) platform.FailNth("Lock", 1, kInjected);
+    ASSERT_EQ(RenderFrame(), S_OK);
+    EXPECT_EQ(platform.CountCalls("Lock"), step.locks);
+    EXPECT_EQ(device->draws.size(), 1u);
+    device->draws.clear();
+    if (!step.lockFails) {
+      EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
+    }
+  }
+
+  // A new buffer (a new Prepare) is filled by Prepare, and the next frame finds it full.
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  platform.ClearLog();
+  ASSERT_EQ(RenderFrame(), S_OK);
+  EXPECT_EQ(platform.CountCalls("Lock"), 0);
+  EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
 }
 
 TEST_F(PlaneSceneBottomMargin, FollowsTheWindowsHeight) {
