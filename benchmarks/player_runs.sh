@@ -40,16 +40,17 @@ contender_args() {
   esac
 }
 
-# play_rounds RUNS FIGURES ITEMS...: RUNS rounds over every item (a size, a count
-# of windows, a file), the contenders taking turns on each: the caller's
-# `run_once ITEM CONTENDER ROUND`. Writes the load average before and after into
-# FIGURES and sets `elapsed` (seconds).
+# play_rounds PREFIX RUNS FIGURES ITEMS...: RUNS rounds over every item (a size, a
+# count of windows, a file), the contenders taking turns on each: the caller's
+# `run_once ITEM CONTENDER ROUND`. Writes the load average before and after
+# (PREFIX.loadavg_before, PREFIX.loadavg_after) into FIGURES and sets `elapsed`
+# (seconds).
 play_rounds() {
-  local runs="$1" figures="$2"
-  shift 2
+  local figure_prefix="$1" runs="$2" figures="$3"
+  shift 3
   local started round item turn
   started=$(date +%s)
-  load_figures before >>"$figures"
+  echo "$figure_prefix.loadavg_before=$(cut -d ' ' -f 1-3 /proc/loadavg)" >>"$figures"
   for ((round = 1; round <= runs; round++)); do
     for item in "$@"; do
       for ((turn = 0; turn < ${#contenders[@]}; turn++)); do
@@ -58,7 +59,7 @@ play_rounds() {
     done
   done
   elapsed=$(($(date +%s) - started))
-  load_figures after >>"$figures"
+  echo "$figure_prefix.loadavg_after=$(cut -d ' ' -f 1-3 /proc/loadavg)" >>"$figures"
 }
 
 # CPU time of a process so far, in clock ticks (user and system).
@@ -91,9 +92,7 @@ ticks_ms_per_frame() {
   awk -v t="$1" -v hz="$(getconf CLK_TCK)" -v n="$2" 'BEGIN { printf "%.3f", t * 1000 / hz / n }'
 }
 
-# What the machine was doing: its load average, and the platform and CPUs that
-# the bench ran on.
-load_figures() { echo "machine.loadavg_$1=$(cut -d ' ' -f 1-3 /proc/loadavg)"; }
+# The platform and the CPUs that the bench ran on.
 platform_figures() {
   echo "machine.wine=$(wine --version)"
   echo "machine.mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri:amd64)"

@@ -6,7 +6,11 @@ namespace play {
 
 FrameTimer::FrameTimer(int windows, int warmup, int frames)
     : warmup_(warmup), frames_(frames), taken_(static_cast<std::size_t>(windows)),
-      warmedUp_(static_cast<std::size_t>(windows)) {}
+      warmedUp_(static_cast<std::size_t>(windows)), allWarmedUp_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+FrameTimer::~FrameTimer() {
+  if (allWarmedUp_ != nullptr) CloseHandle(allWarmedUp_);
+}
 
 FrameTimer::Mark FrameTimer::Now() const {
   Mark mark;
@@ -20,12 +24,16 @@ void FrameTimer::FrameTaken(int window, int index) {
   if (window < 0 || static_cast<std::size_t>(window) >= taken_.size()) return;
   const auto slot = static_cast<std::size_t>(window);
   taken_[slot] = index + 1;
-  // The last window to finish its warm-up starts the clock.
-  if (index >= warmup_ - 1 && !warmedUp_[slot].exchange(true) &&
-      windowsWarmedUp_.fetch_add(1) + 1 == static_cast<int>(taken_.size())) {
-    start_ = Now();
-    workingSet_ = ProcessWorkingSetBytes();
-    started_ = true;
+  // The last window to finish its warm-up starts the clock and lets the others go on.
+  if (index >= warmup_ - 1 && !warmedUp_[slot].exchange(true)) {
+    if (windowsWarmedUp_.fetch_add(1) + 1 == static_cast<int>(taken_.size())) {
+      start_ = Now();
+      workingSet_ = ProcessWorkingSetBytes();
+      started_ = true;
+      if (allWarmedUp_ != nullptr) SetEvent(allWarmedUp_);
+    } else if (allWarmedUp_ != nullptr) {
+      WaitForSingleObject(allWarmedUp_, kStartLineMs);
+    }
   }
   // The first window to finish stops it; one that finishes before the clock
   // started leaves no interval in which all played.

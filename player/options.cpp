@@ -304,8 +304,12 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     return false;
   }
   if (!options.aspectGiven) options.aspect = options.video;
-  if (!options.file.empty() && (sourceOptions || options.timing)) {
-    error = "--file plays the file's own frames: --video, --fps and --timing are the test pattern's";
+  if (!options.file.empty() && sourceOptions) {
+    error = "--file plays the file's own frames: --video and --fps are the test pattern's";
+    return false;
+  }
+  if (!options.file.empty() && options.timing && options.windows > 1) {
+    error = "--timing times a file in one window";
     return false;
   }
   if (!options.file.empty() && (options.renderer != RendererKind::Vmr9 || options.invalidWindow)) {
@@ -344,7 +348,7 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     error = "--timing needs --renderer vmr9";
     return false;
   }
-  if (options.timing && options.frames <= options.warmup) {
+  if (options.timing && options.file.empty() && options.frames <= options.warmup) {
     error = "--timing needs more --frames than --warmup";
     return false;
   }

@@ -79,17 +79,30 @@ FileEnd WaitForEnd(Session& session, Vmr9Graph& graph, const FileCounter& counte
   }
 }
 
+// "timing stream seconds=S cpu_ms=C presented=N working_set_kb=K base_working_set_kb=K":
+// the wall and CPU time from Run to the end of the playback (a renderer that cannot
+// count its frames plays the whole file, so the caller divides by the file's
+// frames), the process's resident memory at the end and before the graph was built.
+void PrintStreamTiming(const ProcessReading& started, const ProcessReading& ended, int presented,
+                       std::size_t baseWorkingSet) {
+  std::printf("timing stream seconds=%.4f cpu_ms=%.1f presented=%d working_set_kb=%zu base_working_set_kb=%zu\n",
+              WallSeconds(started, ended), CpuSeconds(started, ended) * 1000.0, presented,
+              ProcessWorkingSetBytes() / 1024, baseWorkingSet / 1024);
+}
+
 }  // namespace
 
 int PlayFile(Session& session) {
   const Options& options = session.options;
   const bool builtin = options.presenter == PresenterKind::Builtin;
+  const std::size_t baseWorkingSet = ProcessWorkingSetBytes();
   Vmr9Graph graph;
   ComRef<IVMRSurfaceAllocator9> allocator;
   HRESULT hr = OpenVmr9(session, graph, allocator);
   if (FAILED(hr)) return kExitFailed;
 
   int status = kExitFailed;
+  ProcessReading started;
   const FileRenderOutcome rendered = RenderFileTo(graph.Builder(), graph.Renderer(), options.file);
   if (!rendered.playable) {
     // One line that says what went wrong, with the graph builder's answer.
@@ -99,12 +112,15 @@ int PlayFile(Session& session) {
     if (Verbose()) Log("file: RenderFile(%s) -> %s", options.file.c_str(), HexResult(rendered.hr).c_str());
     hr = builtin ? graph.FitVideoToWindow(session.window.Handle()) : S_OK;
     if (!builtin) graph.HideRendererWindow();
+    started = ReadProcessClock();
     if (SUCCEEDED(hr)) hr = graph.Run(options.realtime);
+    if (SUCCEEDED(hr)) session.stats.running = true;
   }
   if (rendered.playable && SUCCEEDED(hr)) {
     const FileCounter counter(session, graph.Renderer());
     if (!counter.Counted()) Log("file: the renderer gives no frame count; playing to the end of the stream");
     const FileEnd end = WaitForEnd(session, graph, counter);
+    const ProcessReading ended = ReadProcessClock();
     const int presented = counter.Presented();
     if (builtin && counter.Counted()) std::printf("frames_drawn=%d\n", presented);
     switch (end) {
@@ -129,6 +145,9 @@ int PlayFile(Session& session) {
         LetFramesArriveAfterClose(session);
         status = kExitOk;
         break;
+    }
+    if (status == kExitOk && options.timing && (end == FileEnd::Complete || end == FileEnd::FramesReached)) {
+      PrintStreamTiming(started, ended, presented, baseWorkingSet);
     }
     std::fflush(stdout);
     if (session.stats.recreations > 0) {

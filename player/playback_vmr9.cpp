@@ -57,6 +57,7 @@ int PlayWithVmr9(Session& session) {
     }
   }
   if (SUCCEEDED(hr)) hr = graph.Run(options.fps > 0.0);
+  if (SUCCEEDED(hr)) session.stats.running = true;
 
   int status = SUCCEEDED(hr) ? kExitOk : kExitFailed;
   if (SUCCEEDED(hr)) {

@@ -28,6 +28,7 @@ struct PresentStats {
   std::atomic<long> allocations{0};     // InitializeDevice calls answered with success
   std::atomic<bool> inPresent{false};
   std::atomic<bool> recreatedInPresent{false};
+  std::atomic<bool> running{false};     // the graph was built and told to run
   HANDLE presentedEvent = nullptr;      // auto-reset, set after every PresentImage
 };
 

@@ -32,12 +32,14 @@ DWORD WINAPI PlayWindowThread(void* parameter) {
   return 0;
 }
 
-// The next window's graph is built once this one plays (its first frame presented),
-// has ended, or after 5 seconds: Wine's VMR-9 once failed to be made (E_FAIL) while
-// four threads made theirs at the same moment.
+// The next window's graph is built once this one runs (its graph built and told to
+// run, or its first frame presented), has ended, or after 5 seconds: Wine's VMR-9
+// once failed to be made (E_FAIL) while four threads made theirs at the same
+// moment, and Wine's heap was once corrupted while 16 threads made their devices.
+// (A frame presented alone cannot show that the renderer's own presenter plays.)
 void WaitUntilPlaying(HANDLE thread, const PresentStats& stats) {
   const ULONGLONG deadline = GetTickCount64() + 5000u;
-  while (stats.presented + stats.failed == 0 && GetTickCount64() < deadline) {
+  while (!stats.running && stats.presented + stats.failed == 0 && GetTickCount64() < deadline) {
     if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) return;
   }
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The README's bench command (not part of the test command): builds and runs the
-# benchmarks (the micro benchmark natively, the frame rate under Wine), prints
-# their tables, then every figure as one `name=value` line.
+# benchmarks (the micro benchmark natively; under Wine the frame rate, windows at
+# once and a real file), prints their tables, then every figure as one
+# `name=value` line.
 # Arguments are passed to the micro benchmark (Google Benchmark's flags), e.g.
 #   bash scripts/bench.sh --benchmark_repetitions=5
-# VEXTURN_BENCH_FRAMERATE=0 leaves out the frame-rate part (about a minute instead of ten).
+# VEXTURN_BENCH_FRAMERATE=0, VEXTURN_BENCH_SCALE=0 and VEXTURN_BENCH_FILE=0 leave out
+# the frame-rate part, the windows at once and the real file.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need_packages cmake g++ make libbenchmark-dev valgrind
 mkdir -p "$VEXTURN_BUILD"
@@ -111,6 +113,22 @@ if [ "${VEXTURN_BENCH_FRAMERATE:-1}" != 0 ]; then
   log "frame-rate benchmark (Wine, Xvfb): build, then alternating runs"
   bash "$VEXTURN_ROOT/benchmarks/framerate/framerate.sh" | tee "$VEXTURN_BUILD/bench-framerate.txt"
   figure <"$VEXTURN_BUILD/bench-framerate/figures.txt" >/dev/null
+fi
+
+# --- windows at once and a real file (the real platform, under Wine) -----------
+# 1, 4, 9 and 16 windows of 480x270 in one player process, and the test pattern
+# as H.264 files at 1920x1080 and 1280x720 through RenderFile, the same four
+# contenders taking turns; their tables, then their `scale.*` and `file.*`
+# figures (benchmarks/scale/scale.sh, benchmarks/file/file.sh).
+if [ "${VEXTURN_BENCH_SCALE:-1}" != 0 ]; then
+  log "windows at once (Wine, Xvfb): alternating runs"
+  bash "$VEXTURN_ROOT/benchmarks/scale/scale.sh" | tee "$VEXTURN_BUILD/bench-scale.txt"
+  figure <"$VEXTURN_BUILD/bench-scale/figures.txt" >/dev/null
+fi
+if [ "${VEXTURN_BENCH_FILE:-1}" != 0 ]; then
+  log "a real file (Wine, Xvfb, H.264 through RenderFile): alternating runs"
+  bash "$VEXTURN_ROOT/benchmarks/file/file.sh" | tee "$VEXTURN_BUILD/bench-file.txt"
+  figure <"$VEXTURN_BUILD/bench-file/figures.txt" >/dev/null
 fi
 
 log "figures"

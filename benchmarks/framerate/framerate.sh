@@ -57,7 +57,7 @@ run_once() {
   log "$size $contender round $round: $fps fps, $cpu ms CPU a frame"
 }
 
-play_rounds "$runs" "$figures" "${sizes[@]}"
+play_rounds fps "$runs" "$figures" "${sizes[@]}"
 
 {
   platform_figures

@@ -25,6 +25,8 @@
 #   sound-only.wav      no video: 1 s of 16-bit PCM sound (a 440 Hz tone)
 #   undecodable.avi     not a video: 64 lines of text (4 KiB) under a video file's name
 # Made only when named:
+#   h264-WxH-Nf.mp4     H.264 (x264, 4:2:0), MP4, W x H (W a multiple of 4), N frames (a multiple of 15):
+#                       the benchmarks' files
 #   h264-854x480.mp4    H.264 (x264, 4:2:0), MP4,          854x480,   30 frames (chroma width 427)
 set -euo pipefail
 
@@ -81,6 +83,19 @@ make_one() {
     rgb24-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgr24 ;;
     rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
     yuy2-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
+    h264-*x*-*f.mp4)
+      local spec="${name#h264-}"
+      spec="${spec%f.mp4}"
+      local size="${spec%-*}" count="${spec##*-}"
+      local width="${size%x*}" height="${size#*x}"
+      if ! [[ "$width" =~ ^[0-9]+$ && "$height" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ ]] ||
+        ((width % 4 != 0 || count % rate != 0)); then
+        echo "make_media.sh: not a size and frame count (WxH-Nf, W a multiple of 4, N of $rate): $name" >&2
+        return 2
+      fi
+      local frames="$count"  # encode's frame count, for this file
+      encode "$name" "$width" "$height" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      ;;
     undecodable.avi)
       local part="$out/.${name}.part"
       local line
