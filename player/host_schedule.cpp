@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "com_ref.h"
+#include "presenter_tap.h"
 #include "screenshot.h"
 #include "vmr9_graph.h"
 
 namespace play {
 
-HostSchedule::HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library)
-    : options_(options), window_(window), library_(library) {
+HostSchedule::HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library,
+                           const PresentStats& stats)
+    : options_(options), window_(window), library_(library), stats_(stats) {
   request_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   served_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   abandoned_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -212,7 +214,10 @@ bool HostSchedule::RunActions(int frame) {
         hr = window_.Minimize() ? S_OK : E_FAIL;
         break;
       case HostAction::CloseWindow:
+        atClose_.presentedBefore = stats_.presented;
+        atClose_.failedBefore = stats_.failed;
         window_.Close();
+        atClose_.begunByClose = stats_.begun;
         closedAtFrame_ = frame;
         break;
     }

@@ -19,10 +19,13 @@
 namespace play {
 
 class Vmr9Graph;
+struct PresentStats;
 
 class HostSchedule final : public FrameGate {
  public:
-  HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library);
+  // `stats`: the playback's counts, read when the window is destroyed.
+  HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library,
+               const PresentStats& stats);
   HostSchedule(const HostSchedule&) = delete;
   HostSchedule& operator=(const HostSchedule&) = delete;
   ~HostSchedule() override;
@@ -49,6 +52,16 @@ class HostSchedule final : public FrameGate {
   bool Failed() const { return failed_; }
   // The frame before which the window was destroyed (--close-window), or -1.
   int ClosedAtFrame() const { return closedAtFrame_; }
+  // The renderer's thread presents while the host destroys the window: the frames
+  // answered before the window went, and how many had begun once it was gone (a
+  // frame under way meanwhile may find the window either way; every later one
+  // finds it gone).
+  struct CloseCounts {
+    long presentedBefore = 0;
+    long failedBefore = 0;
+    long begunByClose = 0;
+  };
+  const CloseCounts& AtClose() const { return atClose_; }
   // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
   void PrintRepaints() const;
 
@@ -71,6 +84,8 @@ class HostSchedule final : public FrameGate {
   std::atomic<int> servedFrame_{-1};
   std::atomic<int> ranThrough_{-1};  // the last frame whose events ran
   int closedAtFrame_ = -1;
+  const PresentStats& stats_;
+  CloseCounts atClose_;
   std::atomic<bool> failed_{false};
   // VexturnRepaint's answers: S_OK, S_FALSE (nothing to draw just then), failures
   // (reported; while frames come they are no fault of the host's).

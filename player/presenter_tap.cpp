@@ -221,6 +221,7 @@ HRESULT TapPresenter::StopPresenting(DWORD_PTR userId) {
 }
 
 HRESULT TapPresenter::PresentImage(DWORD_PTR userId, VMR9PresentationInfo* presInfo) {
+  ++stats_->begun;
   stats_->recreatedInPresent = false;
   stats_->inPresent = true;
   const HRESULT hr = presenter_->PresentImage(userId, presInfo);

@@ -19,6 +19,7 @@ namespace play {
 
 // What the tap saw. Written on the renderer's threads, read by the host.
 struct PresentStats {
+  std::atomic<long> begun{0};           // PresentImage calls begun (answered or not yet)
   std::atomic<long> presented{0};       // PresentImage answered with success
   std::atomic<long> failed{0};          // PresentImage answered with failure
   std::atomic<long> lastResult{0};      // the last answer (HRESULT)

@@ -45,7 +45,8 @@ HRESULT OpenVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator
 // down, the tap and then the presenter released. False if the presenter outlived it.
 bool CloseVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator9>& allocator);
 // After the host destroyed its window (--close-window): prints "window_closed frame=F
-// presented_before=N failed_before=N" (the counts then) and lets the frames on their way arrive.
+// presented_before=N failed_before=N begun_by_close=N" (the counts then) and lets the
+// frames on their way arrive.
 void LetFramesArriveAfterClose(Session& session);
 // After the last frame: the window on top, the screenshot, the hold. False if the
 // screenshot could not be made.

@@ -46,18 +46,19 @@ bool CloseVmr9(Session& session, Vmr9Graph& graph, ComRef<IVMRSurfaceAllocator9>
 }
 
 // After the host destroyed its window the graph still runs: the frames on their
-// way reach the presenter (at least one, for at most two seconds) before the
-// teardown. Prints "window_closed frame=F presented_before=N failed_before=N": the
-// counts when the window went, which no later frame may add a success to.
+// way reach the presenter (at least one begun after the window went, for at most
+// two seconds) before the teardown. Prints "window_closed frame=F
+// presented_before=N failed_before=N begun_by_close=N": the answers before the
+// window went and the frames begun once it was gone; no frame begun later may be
+// answered with success.
 void LetFramesArriveAfterClose(Session& session) {
   const PresentStats& stats = session.stats;
-  const long presented = stats.presented, failed = stats.failed;
-  std::printf("window_closed frame=%d presented_before=%ld failed_before=%ld\n", session.schedule.ClosedAtFrame(),
-              presented, failed);
+  const HostSchedule::CloseCounts& atClose = session.schedule.AtClose();
+  std::printf("window_closed frame=%d presented_before=%ld failed_before=%ld begun_by_close=%ld\n",
+              session.schedule.ClosedAtFrame(), atClose.presentedBefore, atClose.failedBefore, atClose.begunByClose);
   std::fflush(stdout);
   const ULONGLONG deadline = GetTickCount64() + 2000u;
-  constexpr long kFramesAfterClose = 1;
-  while (stats.presented + stats.failed - presented - failed < kFramesAfterClose) {
+  while (stats.presented + stats.failed <= atClose.begunByClose) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) break;
     const HANDLE handles[2] = {stats.presentedEvent, session.schedule.RequestEvent()};

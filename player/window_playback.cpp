@@ -14,7 +14,7 @@ int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats
         options.window.height, static_cast<long>(size.cx), static_cast<long>(size.cy));
     return kExitFailed;
   }
-  HostSchedule schedule(options, window, library);
+  HostSchedule schedule(options, window, library, stats);
   Session session{options, window, library, schedule, stats, {}, sharedTimer, windowIndex};
   int status = kExitFailed;
   if (options.renderer == RendererKind::Scripted) {

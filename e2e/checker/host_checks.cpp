@@ -43,8 +43,8 @@ std::vector<WindowLine> ReadWindowLines(const std::string& outputPath) {
 ClosedLine ReadClosedLine(const std::string& outputPath) {
   ClosedLine closed;
   for (const auto& line : Lines(outputPath)) {
-    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_before=%ld failed_before=%ld", &closed.frame,
-                    &closed.presentedBefore, &closed.failedBefore) == 3) {
+    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_before=%ld failed_before=%ld begun_by_close=%ld",
+                    &closed.frame, &closed.presentedBefore, &closed.failedBefore, &closed.begunByClose) == 4) {
       closed.seen = true;
     }
   }
@@ -61,13 +61,16 @@ Findings CheckClosedWindow(const Case& c, const ClosedLine& closed, long present
   findings.push_back({closed.presentedBefore >= c.closeWindowAt && closed.failedBefore == 0,
                       Text("%ld frames presented and %ld failed before the close, expected at least %ld and none",
                            closed.presentedBefore, closed.failedBefore, c.closeWindowAt)});
-  // After the close, frames still reached the presenter, and none was drawn.
-  findings.push_back({presented == closed.presentedBefore,
-                      Text("%ld frames answered with success after the close, expected none",
-                           presented - closed.presentedBefore, 0)});
-  findings.push_back({failed > closed.failedBefore,
-                      Text("%ld frames reached the presenter after the close and were refused, expected at least %ld",
-                           failed - closed.failedBefore, 1)});
+  // The renderer's thread presents while the host destroys the window: a frame under
+  // way meanwhile may find the window either way, but no frame begun after the
+  // window was gone may be drawn, and at least one such frame must have come.
+  const long begunAfter = presented + failed - closed.begunByClose;
+  findings.push_back({presented <= closed.begunByClose,
+                      Text("%ld frames answered with success, %ld had begun by the close: none begun later was drawn",
+                           presented, closed.begunByClose)});
+  findings.push_back({begunAfter >= 1 && failed > closed.failedBefore,
+                      Text("%ld frames begun after the close reached the presenter and were refused, expected at least %ld",
+                           begunAfter, 1)});
   if (failed > 0) {
     findings.push_back({lastHr == kWindowGone,
                         Text("frames after the close answer 0x%08lX, expected 0x%08lX (the window is gone)",

@@ -1,7 +1,8 @@
 // What the player prints for its host's doings beyond one plain playback: one line
 // per window with --windows N ("window=K presented=N failed=N last_hr=0x... status=S"),
-// and "window_closed frame=F presented_before=N failed_before=N" when the window was
-// destroyed while the graph ran (the counts at that moment).
+// and "window_closed frame=F presented_before=N failed_before=N begun_by_close=N" when
+// the window was destroyed while the graph ran (the answers before it went, and the
+// frames begun once it was gone).
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ struct ClosedLine {
   int frame = -1;
   long presentedBefore = -1;
   long failedBefore = -1;
+  long begunByClose = -1;  // frames begun once the window was gone (some may have been under way)
 };
 ClosedLine ReadClosedLine(const std::string& outputPath);
 
