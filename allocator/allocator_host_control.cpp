@@ -52,7 +52,9 @@ HRESULT CAllocator::TakeUpRotation() noexcept {
 }
 
 void CAllocator::RememberFrame(const VMR9PresentationInfo& info) noexcept {
-  lastFrame = platform::ComPtr<IDirect3DSurface9>::Retain(info.lpSurf);
+  // The renderer presents from the same surface frame after frame: the reference
+  // already held serves, and a frame costs no AddRef and Release for it.
+  if (lastFrame.Get() != info.lpSurf) lastFrame = platform::ComPtr<IDirect3DSurface9>::Retain(info.lpSurf);
   lastAspectRatio = info.szAspectRatio;
 }
 

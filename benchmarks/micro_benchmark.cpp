@@ -154,8 +154,8 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
 // One frame's platform calls: PresentImage's (the lock, a pending request's
 // GetClientRect, the monitor test's GetAdapterMonitor), RenderFrame's (the lock
 // again, GetClientRect, SetRenderTarget, the path's calls and the release of what
-// they handed out, Present, the reference that keeps the frame for a repaint) and
-// the scene's (FloorScene).
+// they handed out, Present) and the scene's (FloorScene). The reference that keeps
+// the frame for a repaint is taken when a new surface comes, not on every frame.
 //
 // The lock is the Windows kernel's critical section, a platform interface that
 // PresentImage and RenderFrame enter on every frame, so the floor takes it
@@ -187,9 +187,6 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
     texture->Release();
   }
   o.device->Present(nullptr, nullptr, nullptr, nullptr);
-  // The frame is kept for a repaint: a reference to it taken, the last one's given back.
-  o.frame->AddRef();
-  o.frame->Release();
   if constexpr (kLocked) {
     lock.Leave();
     lock.Leave();
