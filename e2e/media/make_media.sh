@@ -15,7 +15,7 @@
 # The test set (name: codec, container, size, frames):
 #   h264-640x360.mp4    H.264 (x264, 4:2:0), MP4,          640x360,   30 frames
 #   h264-1920x1080.mp4  H.264 (x264, 4:2:0), MP4,          1920x1080, 30 frames
-#   mpeg4-480x360.avi   MPEG-4 part 2 (XVID), AVI,         480x360,   30 frames
+#   mpeg4-480x360.avi   MPEG-4 Visual (XVID), AVI,         480x360,   30 frames
 #   mjpeg-320x240.avi   Motion JPEG (MJPG, 4:2:0), AVI,    320x240,   30 frames
 #   vp8-400x300.webm    VP8, WebM,                         400x300,   30 frames
 #   rgb24-320x240.avi   uncompressed 24-bit RGB, AVI,      320x240,   30 frames
@@ -84,9 +84,9 @@ make_one() {
     rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
     yuy2-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
     h264-*x*-*f.mp4)
-      local spec="${name#h264-}"
-      spec="${spec%f.mp4}"
-      local size="${spec%-*}" count="${spec##*-}"
+      local size_and_count="${name#h264-}"
+      size_and_count="${size_and_count%f.mp4}"
+      local size="${size_and_count%-*}" count="${size_and_count##*-}"
       local width="${size%x*}" height="${size#*x}"
       if ! [[ "$width" =~ ^[0-9]+$ && "$height" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ ]] ||
         ((width % 4 != 0 || count % rate != 0)); then
