@@ -1,0 +1,101 @@
+// The player's command line.
+#pragma once
+
+#include "common/windows_headers.h"
+
+#include <string>
+#include <vector>
+
+namespace play {
+
+struct SizeArg {
+  int width = 0;
+  int height = 0;
+};
+
+// Something the host does before a given frame (0-based index of the frame).
+struct ResizeEvent {
+  SizeArg client;
+  int frame = 0;
+};
+struct MarginEvent {
+  int margin = 0;
+  int frame = 0;
+};
+// What a host does to its graph or its window while the video plays.
+enum class HostAction { StopRun, Pause, SeekStart, Minimize, CloseWindow };
+struct ActionEvent {
+  HostAction action = HostAction::StopRun;
+  double seconds = 0.0;  // Pause only: how long the graph stays paused
+  int frame = 0;
+};
+// Frames that must be presented after the last host action before the screenshot,
+// so that it shows the picture as the action left it once it is drawn again.
+constexpr int kFramesAfterAction = 3;
+// A minimised window is restored this many frames later, so that frames arrive
+// while it is minimised.
+constexpr int kMinimizedFrames = 2;
+struct RotateEvent {
+  int rotation = 0;
+  int frame = 0;
+};
+
+enum class RendererKind { Vmr9, Scripted, None };
+enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
+// Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
+// windowless presenter, or the player's null presenter (surfaces, no drawing).
+enum class PresenterKind { Vexturn, Builtin, Null };
+
+struct Options {
+  int rotation = 0;
+  int margin = 0;
+  SizeArg window{800, 600};
+  SizeArg video{640, 480};
+  int frames = 30;
+  bool framesGiven = false;  // --file plays the whole file unless --frames is given
+  double fps = 0.0;
+  std::vector<ResizeEvent> resizes;
+  std::vector<MarginEvent> marginRequests;
+  int marginRequestEvery = 0;  // 0: none; else a request before every N-th frame
+  std::vector<ActionEvent> actions;
+  int windows = 1;  // windows side by side, each with its own graph and presenter
+  int cycles = 0;   // 0: one playback; else build, play and tear down this many times
+  std::vector<RotateEvent> rotations;  // VexturnRotate before given frames
+  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize and turn
+  // The screenshot is taken while the graph is paused at the last --pause (that
+  // frame's resizes are made in the pause), not after the last frame.
+  bool pausedScreenshot = false;
+  std::vector<std::string> files;  // --file, repeatable: the windows take them in turn
+  std::string file;                // the file this playback plays (the first; each window's own)
+  bool realtime = false;           // --file: at the file's own pace, on the graph's clock
+  RendererKind renderer = RendererKind::Vmr9;
+  PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
+  bool timing = false;  // print the frame rate and CPU time of the timed frames
+  int warmup = 10;      // frames before the timed ones
+  VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only
+  int buffers = 1;                          // scripted: surfaces asked for, presented in turn
+  int minBuffers = 0;                       // scripted: MinBuffers; 0: as many as --buffers
+  bool mixing = false;                      // scripted: render-target textures in the display format
+  bool refuseRenderTargets = false;         // scripted, with mixing: its helper refuses them
+  bool aspectGiven = false;                 // scripted renderer only
+  SizeArg aspect;                           // szAspectRatio passed; default: the video size
+  std::string screenshot;
+  double hold = 0.0;
+  std::string library = "vexturn.dll";
+  bool invalidWindow = false;
+  bool direct = false;  // LoadVexturn with the renderer itself: no counting layer, no frame counts
+  int positionX = 0;
+  int positionY = 0;
+  int timeoutSeconds = 60;
+  bool verbose = false;
+  std::string title = "vexturn-play";
+};
+
+// Parses argv; on a bad or missing value writes the reason into `error` and returns false.
+// `--help` sets `help`.
+bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
+const char* UsageText();
+// The frame before which the last --pause comes, or -1.
+int LastPauseFrame(const Options& options);
+
+}  // namespace play

@@ -1,0 +1,99 @@
+// The host's own doings before given frames: resizing its window, sending margin
+// requests (VexturnResize) and turns (VexturnRotate), the everyday actions on its
+// graph and its window (stop and run, pause, seek to the start, minimise, destroy
+// the window), and with --repaint having the presenter draw its last frame again
+// (VexturnRepaint) on WM_PAINT and after every resize and turn, always on the
+// host's (the window's) thread.
+#pragma once
+
+#include "common/windows_headers.h"
+
+
+#include <atomic>
+
+#include "cli/options.h"
+#include "playback/frame_gate.h"
+#include "stand_ins/presenter_library.h"
+#include "window/player_window.h"
+
+namespace play {
+
+class Vmr9Graph;
+struct PresentStats;
+
+class HostSchedule final : public FrameGate {
+ public:
+  // `stats`: the playback's counts, read when the window is destroyed.
+  HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library,
+               const PresentStats& stats);
+  HostSchedule(const HostSchedule&) = delete;
+  HostSchedule& operator=(const HostSchedule&) = delete;
+  ~HostSchedule() override;
+
+  // The presenter the events go to; null once it is let go (the window's
+  // repaints stop then too).
+  void SetAllocator(IVMRSurfaceAllocator9* allocator);
+  // The graph that the actions stop, pause, run and seek; may stay null (scripted renderer).
+  void SetGraph(Vmr9Graph* graph) { graph_ = graph; }
+  // Whether `frame` has events that have not run yet (each frame's run once, even
+  // when a source delivers it again after a stop).
+  bool HasEvents(int frame) const;
+  // Runs the events of `frame` now; on the host's thread. False if one failed.
+  bool RunEvents(int frame);
+
+  // For a source with a thread of its own: BeforeFrame hands the frame's events to
+  // the host's thread and waits until they are done.
+  bool BeforeFrame(int frame, HANDLE stopEvent) override;
+  // Signalled when a source waits for the host; the host then calls ServeRequest.
+  HANDLE RequestEvent() const { return request_; }
+  void ServeRequest();
+  // Releases a waiting source for good (the host gives up).
+  void Abandon();
+  bool Failed() const { return failed_; }
+  // The frame before which the window was destroyed (--close-window), or -1.
+  int ClosedAtFrame() const { return closedAtFrame_; }
+  // The renderer's thread presents while the host destroys the window: the frames
+  // answered before the window went, and how many had begun once it was gone (a
+  // frame under way meanwhile may find the window either way; every later one
+  // finds it gone).
+  struct CloseCounts {
+    long presentedBefore = 0;
+    long failedBefore = 0;
+    long begunByClose = 0;
+  };
+  const CloseCounts& AtClose() const { return atClose_; }
+  // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
+  void PrintRepaints() const;
+
+ private:
+  const Options& options_;
+  PlayerWindow& window_;
+  const PresenterLibrary& library_;
+  bool RunActions(int frame);
+  // The resizes before `frame`, then (--repaint) a repaint, which must draw when
+  // `paused`. False if one failed.
+  bool RunResizes(int frame, bool paused);
+  bool ResizesInPause(int frame) const;
+
+  IVMRSurfaceAllocator9* allocator_ = nullptr;
+  Vmr9Graph* graph_ = nullptr;
+  HANDLE request_ = nullptr;  // auto-reset
+  HANDLE served_ = nullptr;   // auto-reset
+  HANDLE abandoned_ = nullptr;
+  std::atomic<int> requestedFrame_{-1};
+  std::atomic<int> servedFrame_{-1};
+  std::atomic<int> ranThrough_{-1};  // the last frame whose events ran
+  int closedAtFrame_ = -1;
+  const PresentStats& stats_;
+  CloseCounts atClose_;
+  std::atomic<bool> failed_{false};
+  // VexturnRepaint's answers: S_OK, S_FALSE (nothing to draw just then), failures
+  // (reported; while frames come they are no fault of the host's).
+  HRESULT Repaint(const char* why);
+  int repaintsDrawn_ = 0;
+  int repaintsEmpty_ = 0;
+  int repaintsFailed_ = 0;
+  HRESULT lastRepaint_ = S_OK;
+};
+
+}  // namespace play

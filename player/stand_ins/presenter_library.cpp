@@ -1,0 +1,51 @@
+#include "stand_ins/presenter_library.h"
+
+namespace play {
+
+PresenterLibrary::~PresenterLibrary() { Unload(); }
+
+bool PresenterLibrary::Load(const std::string& path, std::string& error) {
+  module_ = LoadLibraryA(path.c_str());
+  if (module_ == nullptr) {
+    error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  load_ = reinterpret_cast<LoadVexturnFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "LoadVexturn")));
+  resize_ =
+      reinterpret_cast<VexturnResizeFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnResize")));
+  repaint_ =
+      reinterpret_cast<VexturnRepaintFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRepaint")));
+  rotate_ =
+      reinterpret_cast<VexturnRotateFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRotate")));
+  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr) {
+    error = path + " does not export LoadVexturn, VexturnResize, VexturnRepaint and VexturnRotate by name";
+    return false;
+  }
+  return true;
+}
+
+HRESULT PresenterLibrary::Attach(HWND window, int rotation, int bottomMargin, IUnknown* renderer,
+                                 IVMRSurfaceAllocator9** allocator) const {
+  return load_(window, rotation, bottomMargin, renderer, allocator);
+}
+
+HRESULT PresenterLibrary::Resize(IVMRSurfaceAllocator9* allocator, int bottomMargin) const {
+  return resize_(allocator, bottomMargin);
+}
+
+HRESULT PresenterLibrary::Repaint(IVMRSurfaceAllocator9* allocator) const { return repaint_(allocator); }
+
+HRESULT PresenterLibrary::Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const {
+  return rotate_(allocator, rotation);
+}
+
+void PresenterLibrary::Unload() {
+  if (module_ != nullptr) FreeLibrary(module_);
+  module_ = nullptr;
+  load_ = nullptr;
+  resize_ = nullptr;
+  repaint_ = nullptr;
+  rotate_ = nullptr;
+}
+
+}  // namespace play
