@@ -1,3 +1,4 @@
+// Parsing the player's command line into its Options, and the usage text.
 #include "cli/options.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The player's diagnostic log on standard error (--verbose).
 #include <cstdarg>
 #include <cstdio>
 

@@ -1,3 +1,5 @@
+// Building the graph for a video file with the system's graph builder, and what its
+// failures mean for the person who named the file.
 #include "graph/file_graph.h"
 
 #include "common/com_ref.h"

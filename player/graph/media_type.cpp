@@ -1,3 +1,4 @@
+// The source's RGB32 media type, what it accepts, and copying media types.
 #include "graph/media_type.h"
 
 

@@ -1,3 +1,4 @@
+// Drawing the test pattern and its buffer markers in each pixel layout.
 #include "graph/test_pattern.h"
 
 namespace play {

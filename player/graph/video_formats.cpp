@@ -1,3 +1,4 @@
+// The table of frame formats the scripted renderer can ask for, by name.
 #include "graph/video_formats.h"
 
 namespace play {

@@ -1,3 +1,4 @@
+// Building, running and tearing down the graph with the system's VMR-9.
 #include "graph/vmr9_graph.h"
 
 #include <vector>

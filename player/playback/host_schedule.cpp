@@ -1,3 +1,5 @@
+// Running the host's schedule: its resizes, margin requests, turns, graph and
+// window actions and repaints, each before the frame it names.
 #include "playback/host_schedule.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The null presenter, and attaching it to a renderer in place of vexturn.dll.
 #include "stand_ins/null_presenter.h"
 
 #include <cstdio>

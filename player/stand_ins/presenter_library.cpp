@@ -1,3 +1,4 @@
+// Loading vexturn.dll by name and calling its exports.
 #include "stand_ins/presenter_library.h"
 
 namespace play {

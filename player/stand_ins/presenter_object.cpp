@@ -1,3 +1,5 @@
+// The shared COM identity (QueryInterface and the reference count) of the
+// player's own allocator-presenters.
 #include "stand_ins/presenter_object.h"
 
 namespace play {

@@ -1,3 +1,4 @@
+// The counting layer's two halves: the renderer side and the presenter side.
 #include "stand_ins/presenter_tap.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The scripted renderer: its surface helper, its allocations and its frames.
 #include "stand_ins/scripted_renderer.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Taking the frame timer's two marks across the windows that play at once.
 #include "timing/frame_timer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading the process's clocks and memory from the system.
 #include "timing/process_clock.h"
 
 #include <psapi.h>

@@ -1,3 +1,4 @@
+// The host's video window: its class, its window procedure, its sizes.
 #include "window/player_window.h"
 
 #include <algorithm>

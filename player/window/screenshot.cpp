@@ -1,3 +1,4 @@
+// Reading the window's client area back from the screen into a BMP file.
 #include "window/screenshot.h"
 
 #include <cstdio>
