@@ -189,7 +189,7 @@ e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4
 # the whole file played, all torn down each time): every cycle's presenter is destroyed
 # with it, and the memory growth over the second half is no worse than the renderer's
 # own presenter's. Each file plays to its end: a graph stopped a few frames into the
-# file grows by a few hundred kilobytes a cycle whoever presents (README, Reliability).
+# file grows by a few hundred kilobytes a cycle whoever presents (docs/reliability.md).
 e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
 set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
 # The same, shorter, with the library attached to the renderer itself, as a host

@@ -3,8 +3,8 @@
 #   dist/vexturn-VERSION-windows-x64.zip, dist/vexturn-VERSION-windows-x86.zip
 # Each holds one folder, vexturn-VERSION-windows-ARCH/, with the install tree
 # (bin/, include/, lib/ with the import libraries and lib/cmake/vexturn/), the
-# README, the C host example (examples/c-host/) and SHA256SUMS, the SHA-256 sums
-# of every other file in it. Beside the
+# README with the manual it links to (docs/), the C host example (examples/c-host/)
+# and SHA256SUMS, the SHA-256 sums of every other file in it. Beside the
 # archives, vexturn-VERSION-SHA256SUMS holds the sums of the archives.
 # VEXTURN_DIST names another output folder.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -26,6 +26,7 @@ for arch in x64 x86; do
   folder="$staging/$name"
   cp -r "$VEXTURN_BUILD/install/${tree[$arch]}" "$folder"
   cp "$VEXTURN_ROOT/README.md" "$folder/"
+  cp -r "$VEXTURN_ROOT/docs" "$folder/"
   mkdir -p "$folder/examples"
   cp -r "$VEXTURN_ROOT/examples/c-host" "$folder/examples/"
   ( cd "$folder" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS )

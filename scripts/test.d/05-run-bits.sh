@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The commands run as typed on a clean clone: every script under scripts/ and every
-# script that the README tells a user to run must carry its executable bit, on disk
-# and in the repository (a bit set only on this machine would not reach a clone).
+# What a newcomer meets first works on a clean clone: every script under scripts/
+# and every script that the README or a document of docs/ tells a user to run
+# carries its executable bit, on disk and in the repository (a bit set only on this
+# machine would not reach a clone), and every relative link of those documents
+# leads to a file and, with an anchor, to one of its headings.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 cd "$VEXTURN_ROOT"
 
 in_git=0
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=1
 
-# The README's scripts: every path ending in .sh that it names and that exists.
-mapfile -t named < <(grep -oE '[A-Za-z0-9_./-]+\.sh\b' README.md | sed 's|^\./||' | sort -u)
+shopt -s nullglob
+documents=(README.md docs/*.md)
+shopt -u nullglob
+# The documents' scripts: every path ending in .sh that they name and that exists
+# (paths from the repository's root; a link's leading ./ or ../ taken off).
+mapfile -t named < <(cat "${documents[@]}" | grep -oE '[A-Za-z0-9_./-]+\.sh\b' | sed -E 's|^(\.\.?/)+||' | sort -u)
 mapfile -t under_scripts < <(find scripts -type f -name '*.sh' | sort)
 
 missing=()
@@ -25,9 +31,13 @@ for file in $(printf '%s\n' "${under_scripts[@]}" "${named[@]}" | sort -u); do
   fi
 done
 
+status=0
 if [ "${#missing[@]}" -gt 0 ]; then
   log "scripts without their executable bit:"
   printf '  %s\n' "${missing[@]}" >&2
-  exit 1
+  status=1
+else
+  log "run bits: all $checked scripts are executable"
 fi
-log "run bits: all $checked scripts are executable"
+bash tests/check_doc_links.sh "${documents[@]}" || status=1
+exit "$status"

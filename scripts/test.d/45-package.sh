@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package as a host's developer gets it: both install trees, their version
 # resources, header and import libraries, the archives of scripts/package.sh, the
-# README's excerpts of the C host, and the C host example
+# excerpts of the C host in the README and docs/, and the C host example
 # (examples/c-host) built against the installed trees with find_package and played
 # under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
@@ -22,11 +22,12 @@ version="$(project_version)"
 bash "$VEXTURN_ROOT/tests/check_version_resource.sh" "$version" "$installed/win64/bin/vexturn.dll" \
   "$installed/win32/bin/vexturn.dll" || status=1
 bash "$VEXTURN_ROOT/tests/check_header.sh" "$installed/win64/include" || status=1
-bash "$VEXTURN_ROOT/tests/check_readme_excerpts.sh" "$VEXTURN_ROOT/README.md" || status=1
+bash "$VEXTURN_ROOT/tests/check_readme_excerpts.sh" "$VEXTURN_ROOT/README.md" "$VEXTURN_ROOT"/docs/*.md || status=1
 bash "$VEXTURN_ROOT/tests/check_import_libs.sh" "$work/import-libs" win64 "$installed/win64" win32 "$installed/win32" ||
   status=1
 
-# The archives: each holds its install tree, the README and the sums of its files.
+# The archives: each holds its install tree, the README and its manual, and the sums
+# of its files.
 VEXTURN_DIST="$work/dist" bash "$VEXTURN_ROOT/scripts/package.sh" >"$work/package.log" 2>&1 ||
   { cat "$work/package.log"; status=1; }
 for archive in "$work"/dist/*.zip; do
@@ -35,6 +36,7 @@ for archive in "$work"/dist/*.zip; do
   mkdir -p "$folder"
   unzip -q "$archive" -d "$work/unpacked"
   if ( cd "$folder" && sha256sum --quiet -c SHA256SUMS ) && [ -f "$folder/README.md" ] &&
+    [ -f "$folder/docs/host-guide.md" ] &&
     [ -f "$folder/bin/vexturn.dll" ] && [ -f "$folder/lib/vexturn.lib" ] && [ -f "$folder/lib/libvexturn.dll.a" ] &&
     [ -f "$folder/lib/cmake/vexturn/vexturnConfig.cmake" ] && [ -f "$folder/include/vexturn.h" ]; then
     echo "ok $(basename "$archive"): $(unzip -Z1 "$archive" | grep -vc '/$') files, sums match"
