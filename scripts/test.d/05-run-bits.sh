@@ -2,8 +2,9 @@
 # What a newcomer meets first works on a clean clone: every script under scripts/
 # and every script that the README or a document of docs/ tells a user to run
 # carries its executable bit, on disk and in the repository (a bit set only on this
-# machine would not reach a clone), and every relative link of those documents
-# leads to a file and, with an anchor, to one of its headings.
+# machine would not reach a clone), every relative link of those documents leads
+# to a file and, with an anchor, to one of its headings, and the README's Layout
+# table names every folder.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 cd "$VEXTURN_ROOT"
 
@@ -40,4 +41,5 @@ else
   log "run bits: all $checked scripts are executable"
 fi
 bash tests/check_doc_links.sh "${documents[@]}" || status=1
+bash tests/check_readme_layout.sh "$VEXTURN_ROOT" || status=1
 exit "$status"
