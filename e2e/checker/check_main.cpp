@@ -1,6 +1,6 @@
 // vexturn-e2e-check: judges one end-to-end run of vexturn-play.
 //
-//   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] [--reference UPRIGHT.bmp]
+//   vexturn-e2e-check --output PLAYER.out --exit-code N [--bmp SCREEN.bmp] [--reference UPRIGHT.bmp [--scaled]]
 //                     [FILE CHECKS] -- PLAYER ARGUMENTS...
 //   vexturn-e2e-check --output PLAYER.out --baseline-output BUILTIN.out --exit-code N -- PLAYER ARGUMENTS (--cycles)
 //   vexturn-e2e-check --self-test
@@ -17,18 +17,21 @@
 //                                     exit code, no frame, no screenshot
 //
 // From the player's own arguments it computes what the window must show (see
-// geometry_model.h) and compares: the bounding box of everything not white to
-// within 2 pixels, and the picture's orientation from the colours at the centres of
-// its four quadrants (skipped where the picture is too thin to sample). With
-// --reference it compares pixel for pixel instead (pixel_compare.h): the picture
-// must be the reference, turned by the rotation, on whole pixels where the model puts
-// it, and white around it. The reference is the upright picture at the video's own
-// size (the source image, or the renderer's own presenter's screenshot). It also
+// geometry_model.h) and compares (picture_checks.h): the bounding box of everything
+// that is not the layout's background colour to within 2 pixels, the bands and the
+// margin strip that colour, and the picture's orientation (turned, mirrored) from
+// the colours at the centres of its four quadrants (skipped where the picture is too
+// thin to sample). With --reference it compares pixel for pixel instead: the picture
+// must be the reference, turned by the rotation and mirrored as the layout says, on
+// whole pixels where the model puts it, and the background around it; with --scaled
+// the reference is laid out as the model says at any size and compared in blocks of
+// 8 x 8 pixels (which tells fill from stretch where the test pattern cannot). The
+// reference is the upright picture at the video's own size (the source image, or the
+// renderer's own presenter's screenshot). It also
 // reads the player's last line (presented=N failed=N last_hr=0x..., or a host's
 // end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,19 +42,20 @@
 #include "geometry_model.h"
 #include "cycles_check.h"
 #include "host_checks.h"
+#include "layout_self_test.h"
 #include "pattern_checks.h"
+#include "picture_checks.h"
 #include "pixel_compare.h"
 #include "scripted_report.h"
+#include "text.h"
 
 namespace {
 
 using e2e::Bitmap;
 using e2e::Case;
+using e2e::Format;
 using e2e::Outcome;
 using e2e::Rgb;
-
-constexpr double kTolerance = 2.0;  // pixels
-constexpr int kThinPicture = 12;    // pixels; thinner pictures are not sampled for orientation
 
 int failures = 0;
 
@@ -61,7 +65,13 @@ void Report(bool ok, const std::string& what) {
 }
 
 void Report(const e2e::Findings& findings) {
-  for (const auto& finding : findings) Report(finding.ok, finding.what);
+  for (const auto& finding : findings) {
+    if (finding.note) {
+      std::printf("--   %s\n", finding.what.c_str());
+    } else {
+      Report(finding.ok, finding.what);
+    }
+  }
 }
 
 // The YUV formats pass through the platform's conversion: studio-range colours may
@@ -69,16 +79,6 @@ void Report(const e2e::Findings& findings) {
 int ColourTolerance(const Case& c) {
   const bool yuv = c.format == "yv12" || c.format == "nv12" || c.format == "uyvy" || c.format == "yuy2";
   return yuv ? 24 : 0;
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
 }
 
 struct PlayerOutput {
@@ -123,115 +123,6 @@ bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
     output.lastHr = std::strtoul(hr, nullptr, 16);
   }
   return true;
-}
-
-bool IsWhite(const Rgb& c) { return c.r >= 224 && c.g >= 224 && c.b >= 224; }
-
-// The quadrant colours of the test pattern.
-const struct {
-  const char* name;
-  Rgb colour;
-} kQuadrants[4] = {{"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}, {"yellow", {255, 255, 0}}};
-
-const char* Classify(const Rgb& c) {
-  for (const auto& quadrant : kQuadrants) {
-    if (std::abs(c.r - quadrant.colour.r) <= 64 && std::abs(c.g - quadrant.colour.g) <= 64 &&
-        std::abs(c.b - quadrant.colour.b) <= 64) {
-      return quadrant.name;
-    }
-  }
-  return IsWhite(c) ? "white" : "other";
-}
-
-void CheckPicture(const Outcome& expected, const Bitmap& bitmap) {
-  Report(bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height,
-         Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(), expected.client.width,
-                expected.client.height));
-  if (bitmap.Width() != expected.client.width || bitmap.Height() != expected.client.height) return;
-
-  // Pixels whose centres the picture covers.
-  const double left = std::ceil(expected.left - 0.5), right = std::ceil(expected.right - 0.5) - 1;
-  const double top = std::ceil(expected.top - 0.5), bottom = std::ceil(expected.bottom - 0.5) - 1;
-  const bool expectEmpty = right < left || bottom < top;
-
-  int minX = bitmap.Width(), minY = bitmap.Height(), maxX = -1, maxY = -1;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      if (IsWhite(bitmap.At(x, y))) continue;
-      if (x < minX) minX = x;
-      if (x > maxX) maxX = x;
-      if (y < minY) minY = y;
-      if (y > maxY) maxY = y;
-    }
-  }
-  const bool empty = maxX < 0;
-  if (expectEmpty && empty) {
-    Report(true, "picture: none expected (thinner than a pixel), none found");
-  } else if (empty) {
-    Report(false, Format("picture: expected at x %.0f..%.0f, y %.0f..%.0f; everything is white", left, right, top,
-                         bottom));
-  } else {
-    const bool within = std::fabs(minX - left) <= kTolerance && std::fabs(maxX - right) <= kTolerance &&
-                        std::fabs(minY - top) <= kTolerance && std::fabs(maxY - bottom) <= kTolerance;
-    Report(within || (expectEmpty && maxX - minX <= 2 * kTolerance && maxY - minY <= 2 * kTolerance),
-           Format("picture (not white) at x %d..%d, y %d..%d; expected x %.0f..%.0f, y %.0f..%.0f (+-%.0f)", minX, maxX,
-                  minY, maxY, left, right, top, bottom, kTolerance));
-  }
-
-  const double width = expected.right - expected.left, height = expected.bottom - expected.top;
-  if (width < kThinPicture || height < kThinPicture) {
-    std::printf("--   orientation not sampled: the picture is %.1f x %.1f pixels\n", width, height);
-    return;
-  }
-  std::string seen;
-  bool oriented = true;
-  for (int i = 0; i < 4; ++i) {
-    const int x = static_cast<int>(std::floor(expected.quadrantCentres[i].x));
-    const int y = static_cast<int>(std::floor(expected.quadrantCentres[i].y));
-    const Rgb colour = bitmap.At(std::min(std::max(x, 0), bitmap.Width() - 1), std::min(std::max(y, 0), bitmap.Height() - 1));
-    const char* name = Classify(colour);
-    const bool match = std::string(name) == kQuadrants[i].name;
-    oriented = oriented && match;
-    seen += Format("%s%s at (%d,%d) is (%d,%d,%d) %s", i == 0 ? "" : "; ", kQuadrants[i].name, x, y, colour.r,
-                   colour.g, colour.b, match ? "ok" : name);
-  }
-  Report(oriented, "orientation: " + seen);
-}
-
-// The picture's rectangle in whole pixels, when the model puts each edge within a
-// hundredth of a pixel of a pixel boundary.
-bool WholePixels(const Outcome& expected, int& left, int& top, int& right, int& bottom) {
-  const auto whole = [](double value, int& pixel) {
-    pixel = static_cast<int>(std::lround(value));
-    return std::fabs(value - pixel) < 0.01;
-  };
-  return whole(expected.left, left) && whole(expected.top, top) && whole(expected.right, right) &&
-         whole(expected.bottom, bottom);
-}
-
-void CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference, int rotation) {
-  Report(bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height,
-         Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(), expected.client.width,
-                expected.client.height));
-  if (bitmap.Width() != expected.client.width || bitmap.Height() != expected.client.height) return;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  const bool whole = WholePixels(expected, left, top, right, bottom);
-  Report(whole, Format("picture on whole pixels: x %.3f..%.3f, y %.3f..%.3f", expected.left, expected.right,
-                       expected.top, expected.bottom));
-  if (!whole) return;
-  const Bitmap turned = e2e::Turned(reference, rotation);
-  const bool ownSize = right - left == turned.Width() && bottom - top == turned.Height();
-  Report(ownSize, Format("picture %dx%d at (%d,%d), the reference turned by %d is %dx%d", right - left, bottom - top,
-                         left, top, rotation, turned.Width(), turned.Height()));
-  if (!ownSize) return;
-  const e2e::PixelDifference difference = e2e::ComparePixels(bitmap, turned, left, top, Rgb{255, 255, 255});
-  std::printf("--   pixels: psnr_db=%.2f mean_error=%.3f max_error=%d wrong=%ld values=%ld\n", difference.psnr,
-              difference.meanError, difference.maxError, difference.wrongValues, difference.values);
-  Report(difference.Passes(),
-         Format("pixels match the reference turned by %d, white around it: mean error %.3f (at most %.2f), "
-                "%ld of %ld values off by more than %d (at most %.1f%%), PSNR %.2f dB",
-                rotation, difference.meanError, e2e::kMaxMeanError, difference.wrongValues, difference.values,
-                e2e::kLooseValue, 100.0 * e2e::kMaxWrongFraction, difference.psnr));
 }
 
 // The HRESULT at the end of a refusal line: "... (0x80070002)".
@@ -288,6 +179,7 @@ int main(int argc, char** argv) {
   int exitCode = -1;
   std::vector<std::string> playerArguments;
   bool selfTest = false;
+  bool scaled = false;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string name = argv[i];
@@ -297,6 +189,8 @@ int main(int argc, char** argv) {
     }
     if (name == "--self-test") {
       selfTest = true;
+    } else if (name == "--scaled") {
+      scaled = true;
     } else if (name == "--bmp" && i + 1 < argc) {
       bmpPath = argv[++i];
     } else if (name == "--reference" && i + 1 < argc) {
@@ -325,7 +219,11 @@ int main(int argc, char** argv) {
   if (selfTest) {
     const int pixelFailures = e2e::PixelSelfTest();
     std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
-    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() == 0 ? 0 : 1;
+    const int layoutFailures = e2e::LayoutSelfTest();
+    std::printf("self-test of the layouts' synthetic screenshots: %d failure(s)\n", layoutFailures);
+    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() + layoutFailures == 0
+               ? 0
+               : 1;
   }
   for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
 
@@ -407,11 +305,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
       return 2;
     }
-    std::printf("--   model: client %dx%d, back buffer %dx%d, margin %d, aspect (%d,%d), projection aspect %.5f, "
+    std::printf("--   model: client %dx%d, back buffer %dx%d, margin %d, aspect (%d,%d), aspect factor %.5f, "
                 "%d re-creation(s), %d PresentImage call(s)\n",
                 expected.client.width, expected.client.height, expected.backBuffer.width, expected.backBuffer.height,
                 expected.sceneMargin, expected.compensatedCx, expected.compensatedCy,
-                static_cast<double>(expected.projectionAspect), expected.recreations, expected.presentCalls);
+                static_cast<double>(expected.videoAspect), expected.recreations, expected.presentCalls);
+    std::printf("--   layout: %s, %s, %s, background (%d,%d,%d); picture at x %.2f..%.2f, y %.2f..%.2f, area to y %.2f\n",
+                e2e::FitText(expected.layout.fit), e2e::MarginModeText(expected.layout.margin),
+                expected.layout.mirror ? "mirrored" : "not mirrored", expected.layout.background.r,
+                expected.layout.background.g, expected.layout.background.b, expected.left, expected.right,
+                expected.top, expected.bottom, expected.areaBottom);
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
     if (c.repaint) {
@@ -469,22 +372,24 @@ int main(int argc, char** argv) {
       const std::string shot = c.windows > 1 ? e2e::NumberedPath(bmpPath, window) : bmpPath;
       loaded = bitmap.Load(shot, error);
       Report(loaded, loaded ? "screenshot read from " + shot : error);
-      if (loaded && referencePath.empty()) CheckPicture(expected, bitmap);
-      if (loaded && !referencePath.empty()) CheckPixels(expected, bitmap, reference, expected.rotation);
+      if (loaded && referencePath.empty()) Report(e2e::CheckPicture(expected, bitmap));
+      if (loaded && !referencePath.empty()) {
+        Report(scaled ? e2e::CheckScaledPixels(expected, bitmap, reference) : e2e::CheckPixels(expected, bitmap, reference));
+      }
     }
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
-      if (loaded) Report(e2e::CheckQuadrantColours(c, expected, bitmap, ColourTolerance(c)));
+      if (loaded) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
       const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
       if (loaded && lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
       // At the video's own size an exact format is compared pixel for pixel, edges and marker included.
       int left = 0, top = 0, right = 0, bottom = 0;
       const bool turned = c.rotation == 90 || c.rotation == 270;
-      const bool ownSize = WholePixels(expected, left, top, right, bottom) &&
+      const bool ownSize = e2e::WholePixels(expected, left, top, right, bottom) &&
                            right - left == (turned ? c.video.height : c.video.width) &&
                            bottom - top == (turned ? c.video.width : c.video.height);
       if (loaded && ownSize && ColourTolerance(c) == 0) {
-        CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer), c.rotation);
+        Report(e2e::CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer)));
       }
     }
   }

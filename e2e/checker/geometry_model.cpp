@@ -30,6 +30,57 @@ bool SplitAt(const std::string& text, std::string& value, int& frame) {
   return ParseInt(text.substr(at + 1), frame);
 }
 
+bool ParseFit(const std::string& text, Fit& fit) {
+  if (text == "letterbox") fit = Fit::Letterbox;
+  else if (text == "fill") fit = Fit::Fill;
+  else if (text == "stretch") fit = Fit::Stretch;
+  else return false;
+  return true;
+}
+
+bool ParseMarginMode(const std::string& text, MarginMode& mode) {
+  if (text == "squeeze") mode = MarginMode::Squeeze;
+  else if (text == "fit") mode = MarginMode::Fit;
+  else return false;
+  return true;
+}
+
+// RRGGBB, six hexadecimal digits.
+bool ParseColour(const std::string& text, Rgb& colour) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  const unsigned long value = std::strtoul(text.c_str(), nullptr, 16);
+  colour = Rgb{static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+               static_cast<int>(value & 0xFF)};
+  return true;
+}
+
+// fit=fill,margin=fit,mirror=1,background=000000: at least one key, each once.
+bool ParseLayoutChange(const std::string& text, LayoutChange& change) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const auto equals = item.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string key = item.substr(0, equals), value = item.substr(equals + 1);
+    bool ok = false;
+    if (key == "fit" && !change.hasFit) {
+      ok = change.hasFit = ParseFit(value, change.values.fit);
+    } else if (key == "margin" && !change.hasMargin) {
+      ok = change.hasMargin = ParseMarginMode(value, change.values.margin);
+    } else if (key == "mirror" && !change.hasMirror && (value == "0" || value == "1")) {
+      change.values.mirror = value == "1";
+      ok = change.hasMirror = true;
+    } else if (key == "background" && !change.hasBackground) {
+      ok = change.hasBackground = ParseColour(value, change.values.background);
+    }
+    if (!ok) return false;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
 bool Same(Size a, Size b) { return a.width == b.width && a.height == b.height; }
 
 // Signed 32-bit product, its low 32 bits, then truncation toward zero.
@@ -41,21 +92,35 @@ int ScaleTruncated(int value, int numerator, int denominator) {
 // The state of the presenter and its scene that decides what a frame looks like.
 struct SceneState {
   Size backBuffer;
-  float videoAspect = 1.0f;       // set to 1.0 by Prepare
-  float projectionAspect = 1.0f;  // what the fit projection was built with
+  float videoAspect = 1.0f;  // set to 1.0 by Prepare: a square picture until a frame's aspect comes
   int sceneMargin = 0;
 };
 
 void Prepare(SceneState& scene, Size backBuffer, int margin) {
   scene.backBuffer = backBuffer;
   scene.videoAspect = 1.0f;
-  const float backBufferAspect =
-      backBuffer.height == 0 ? 1.0f : static_cast<float>(backBuffer.width) / static_cast<float>(backBuffer.height);
-  scene.projectionAspect = backBufferAspect;
   scene.sceneMargin = margin;
 }
 
 }  // namespace
+
+const char* FitText(Fit fit) {
+  switch (fit) {
+    case Fit::Letterbox: return "letterbox";
+    case Fit::Fill: return "fill";
+    case Fit::Stretch: return "stretch";
+  }
+  return "?";
+}
+
+const char* MarginModeText(MarginMode mode) { return mode == MarginMode::Fit ? "margin fit" : "margin squeeze"; }
+
+void LayoutChange::ApplyTo(Layout& layout) const {
+  if (hasFit) layout.fit = values.fit;
+  if (hasMargin) layout.margin = values.margin;
+  if (hasMirror) layout.mirror = values.mirror;
+  if (hasBackground) layout.background = values.background;
+}
 
 bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& error) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -75,6 +140,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
     }
     if (name == "--paused-screenshot") {
       c.pausedScreenshot = true;
+      continue;
+    }
+    if (name == "--mirror") {
+      c.layout.mirror = true;
       continue;
     }
     if (name == "--mixing" || name == "--refuse-render-targets") {
@@ -132,6 +201,17 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       Case::Turn turn{};
       ok = SplitAt(value, rotation, turn.frame) && ParseInt(rotation, turn.rotation);
       c.turns.push_back(turn);
+    } else if (name == "--fit") {
+      ok = ParseFit(value, c.layout.fit);
+    } else if (name == "--margin-mode") {
+      ok = ParseMarginMode(value, c.layout.margin);
+    } else if (name == "--background") {
+      ok = ParseColour(value, c.layout.background);
+    } else if (name == "--layout") {
+      std::string keys;
+      LayoutChange change;
+      ok = SplitAt(value, keys, change.frame) && ParseLayoutChange(keys, change);
+      c.layoutChanges.push_back(change);
     } else if (name == "--renderer") {
       c.renderer = value;
     } else if (name == "--format") {
@@ -165,50 +245,84 @@ void CompensateAspect(int rotation, int& cx, int& cy, Size backBuffer, Size clie
   }
 }
 
-Point MapPicturePoint(int rotation, float projectionAspect, int sceneMargin, Size backBuffer, Size client, double u,
-                      double v) {
-  // The fit projection with fovY = pi/4 (single precision).
-  const float half = 0.7853982f * 0.5f;
-  const float yScale = std::cos(half) / std::sin(half);
-  float m11, m22;
-  if (projectionAspect >= 1.0f) {
-    m11 = yScale / projectionAspect;
-    m22 = yScale;
-  } else {
-    m11 = yScale;
-    m22 = yScale * projectionAspect;
+Placement Place(int rotation, float videoAspect, int sceneMargin, const Layout& layout, Size backBuffer,
+                Size client) {
+  Placement placement;
+  placement.rotation = rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
+  placement.mirror = layout.mirror;
+  // Back-buffer pixels; Present stretches them over the client area.
+  const Size pixels = backBuffer.width > 0 && backBuffer.height > 0 ? backBuffer : client;
+  const double dw = pixels.width, dh = pixels.height;
+  // The share of the height left above the margin, in window pixels (at least one
+  // row); the same share of the back buffer's height.
+  double share = 1.0;
+  if (client.height >= 1) {
+    int above = client.height - sceneMargin;
+    if (above <= 0) above = 1;
+    share = static_cast<double>(above) / client.height;
   }
-  // The quad's moved edge for the margin, from the client height.
-  double left = -1.0, right = 1.0;
-  const int h = client.height;
-  if (h >= 1) {
-    int n = h - sceneMargin;
-    if (n <= 0) n = 1;
-    if (rotation == 270) left = 1.0 - static_cast<double>(static_cast<float>(2 * n) / static_cast<float>(h));
-    if (rotation == 90) right = static_cast<double>(static_cast<float>(2 * n) / static_cast<float>(h)) - 1.0;
+  const bool quarter = placement.rotation == 90 || placement.rotation == 270;
+  const double areaWidth = dw, areaHeight = layout.margin == MarginMode::Fit ? dh * share : dh;
+  // The picture is 1/videoAspect wide to 1 high on the back buffer, whatever the rotation.
+  const double aspect = 1.0 / static_cast<double>(videoAspect);
+  const bool wider = areaWidth / areaHeight > aspect;  // the area is wider than the picture
+  double width = areaWidth, height = areaHeight;
+  switch (layout.fit) {
+    case Fit::Letterbox:  // inside the area
+      if (wider) width = areaHeight * aspect; else height = areaWidth / aspect;
+      break;
+    case Fit::Fill:  // over the whole area, the overflow cut
+      if (wider) height = areaWidth / aspect; else width = areaHeight * aspect;
+      break;
+    case Fit::Stretch:
+      break;
   }
-  const double wx = left + u * (right - left);
-  const double wy = 1.0 - 2.0 * v;
-  // The camera's up vector turns the picture (the scene's look-at view).
-  double vx = wx, vy = wy;
-  switch (rotation) {
-    case 90: vx = wy; vy = -wx; break;
-    case 180: vx = -wx; vy = -wy; break;
-    case 270: vx = -wy; vy = wx; break;
+  double left = (areaWidth - width) / 2, top = (areaHeight - height) / 2, areaBottom = areaHeight;
+  if (layout.margin == MarginMode::Squeeze && quarter) {
+    // What the fit laid out over the whole area, squeezed towards the window's top.
+    top *= share;
+    height *= share;
+    areaBottom *= share;
+  }
+  const double sx = client.width / dw, sy = client.height / dh;
+  placement.left = left * sx;
+  placement.top = top * sy;
+  placement.width = width * sx;
+  placement.height = height * sy;
+  placement.areaRight = areaWidth * sx;
+  placement.areaBottom = areaBottom * sy;
+  return placement;
+}
+
+Point MapPicturePoint(const Placement& placement, double u, double v) {
+  // (s, t): across and down the picture as it stands on screen, turned clockwise.
+  double s = u, t = v;
+  switch (placement.rotation) {
+    case 90: s = 1.0 - v; t = u; break;
+    case 180: s = 1.0 - u; t = 1.0 - v; break;
+    case 270: s = v; t = 1.0 - u; break;
     default: break;
   }
-  // The quad at z = 0, the eye at z = -yScale: the quad exactly fills the shorter side.
-  const double depth = static_cast<double>(yScale);
-  // The half-pixel offset of the back buffer: -1/width across, +1/height up.
-  const Size pixels = backBuffer.width > 0 && backBuffer.height > 0 ? backBuffer : client;
-  const double ndcX = vx * m11 / depth - 1.0 / pixels.width;
-  const double ndcY = vy * m22 / depth + 1.0 / pixels.height;
-  // Direct3D's viewport puts back-buffer pixel centres on integers; the model counts
-  // in pixel areas (pixel i covers i..i+1), half a pixel further on. Present then
-  // stretches the back buffer over the client area.
-  const double backX = (ndcX + 1.0) * 0.5 * pixels.width + 0.5;
-  const double backY = (1.0 - ndcY) * 0.5 * pixels.height + 0.5;
-  return Point{backX * client.width / pixels.width, backY * client.height / pixels.height};
+  if (placement.mirror) s = 1.0 - s;  // turned first, then flipped left to right on screen
+  return Point{placement.left + s * placement.width, placement.top + t * placement.height};
+}
+
+bool PicturePointAt(const Placement& placement, double x, double y, double& u, double& v) {
+  if (x < placement.areaLeft || x >= placement.areaRight || y < placement.areaTop || y >= placement.areaBottom) {
+    return false;
+  }
+  if (!(placement.width > 0.0) || !(placement.height > 0.0)) return false;
+  double s = (x - placement.left) / placement.width;
+  const double t = (y - placement.top) / placement.height;
+  if (s < 0.0 || s >= 1.0 || t < 0.0 || t >= 1.0) return false;
+  if (placement.mirror) s = 1.0 - s;
+  switch (placement.rotation) {
+    case 90: u = t; v = 1.0 - s; break;
+    case 180: u = 1.0 - s; v = 1.0 - t; break;
+    case 270: u = 1.0 - t; v = s; break;
+    default: u = s; v = t; break;
+  }
+  return true;
 }
 
 bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
@@ -223,6 +337,7 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   int rotation = c.rotation;
   bool turnPending = false;
   int requestedTurn = 0;
+  Layout layout = c.layout;
   int drawnSinceRecreation = 0;
   bool drawnAny = false;
   // Once the screenshot is taken in the pause, later frames change only the count.
@@ -243,22 +358,13 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
       turnPending = false;
       rotation = requestedTurn;
       scene.videoAspect = 1.0f;
-      scene.projectionAspect = scene.backBuffer.height == 0 ? 1.0f
-                                   : static_cast<float>(scene.backBuffer.width) /
-                                         static_cast<float>(scene.backBuffer.height);
     }
     int cx = c.aspect.width, cy = c.aspect.height;
     CompensateAspect(rotation, cx, cy, scene.backBuffer, client);
     if (cy >= 1) {
       const float factor = (rotation == 90 || rotation == 270) ? static_cast<float>(cx) / static_cast<float>(cy)
                                                                : static_cast<float>(cy) / static_cast<float>(cx);
-      if (!(factor == scene.videoAspect)) {
-        scene.videoAspect = factor;
-        const float backBufferAspect = scene.backBuffer.height == 0 ? 1.0f
-                                           : static_cast<float>(scene.backBuffer.width) /
-                                                 static_cast<float>(scene.backBuffer.height);
-        scene.projectionAspect = factor * backBufferAspect;
-      }
+      if (!(factor == scene.videoAspect)) scene.videoAspect = factor;
     }
     if (shot) return;
     outcome.client = client;
@@ -267,7 +373,8 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
     outcome.sceneMargin = scene.sceneMargin;
     outcome.compensatedCx = cx;
     outcome.compensatedCy = cy;
-    outcome.projectionAspect = scene.projectionAspect;
+    outcome.videoAspect = scene.videoAspect;
+    outcome.layout = layout;
   };
 
   for (int frame = 0;; ++frame) {
@@ -300,14 +407,26 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
           turned = true;
         }
       }
-      // A repaint after the resize or the turn draws the last frame again (the turn
-      // taken up); a pending margin request waits for the next frame. Before any
-      // frame it draws nothing.
-      if (c.repaint && (resized || turned) && drawnAny && outcome.recreations == 0) draw();
+      // VexturnSetLayout: recorded at once, drawn by the next frame or repaint. With
+      // --paused-screenshot those of the last pause's frame come in the pause.
+      bool laidOut = false;
+      for (const auto& change : c.layoutChanges) {
+        if (change.frame == frame && !inPause) {
+          change.ApplyTo(layout);
+          laidOut = true;
+        }
+      }
+      // A repaint after the resize, the turn or the layout draws the last frame again
+      // (the turn and the layout taken up); a pending margin request waits for the
+      // next frame. Before any frame it draws nothing.
+      if (c.repaint && (resized || turned || laidOut) && drawnAny && outcome.recreations == 0) draw();
       if (inPause) {
-        // In the pause: the resizes, the repaint after them, the screenshot.
+        // In the pause: the resizes and layouts, the repaint after them, the screenshot.
         for (const auto& resize : c.resizes) {
           if (resize.frame == frame) client = resize.client;
+        }
+        for (const auto& change : c.layoutChanges) {
+          if (change.frame == frame) change.ApplyTo(layout);
         }
         if (drawnAny && outcome.recreations == 0) draw();
         shot = true;
@@ -349,24 +468,26 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
     return false;
   }
 
-  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-  const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  for (const auto& corner : corners) {
-    const Point p = MapPicturePoint(outcome.rotation, outcome.projectionAspect, outcome.sceneMargin, outcome.backBuffer,
-                                    outcome.client, corner[0], corner[1]);
-    left = std::fmin(left, p.x);
-    right = std::fmax(right, p.x);
-    top = std::fmin(top, p.y);
-    bottom = std::fmax(bottom, p.y);
-  }
-  outcome.left = std::fmax(left, 0.0);
-  outcome.top = std::fmax(top, 0.0);
-  outcome.right = std::fmin(right, static_cast<double>(outcome.client.width));
-  outcome.bottom = std::fmin(bottom, static_cast<double>(outcome.client.height));
-  const double centres[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+  const Placement placement = Place(outcome.rotation, outcome.videoAspect, outcome.sceneMargin, outcome.layout,
+                                    outcome.backBuffer, outcome.client);
+  outcome.placement = placement;
+  outcome.areaBottom = placement.areaBottom;
+  // The shown part of a piece of the picture: its rectangle on screen cut to the area.
+  const auto shown = [&](double u0, double v0, double u1, double v1, double& left, double& top, double& right,
+                         double& bottom) {
+    const Point a = MapPicturePoint(placement, u0, v0), b = MapPicturePoint(placement, u1, v1);
+    left = std::fmax(std::fmin(a.x, b.x), placement.areaLeft);
+    right = std::fmin(std::fmax(a.x, b.x), placement.areaRight);
+    top = std::fmax(std::fmin(a.y, b.y), placement.areaTop);
+    bottom = std::fmin(std::fmax(a.y, b.y), placement.areaBottom);
+    return right > left && bottom > top;
+  };
+  shown(0, 0, 1, 1, outcome.left, outcome.top, outcome.right, outcome.bottom);
   for (int i = 0; i < 4; ++i) {
-    outcome.quadrantCentres[i] = MapPicturePoint(outcome.rotation, outcome.projectionAspect, outcome.sceneMargin,
-                                                 outcome.backBuffer, outcome.client, centres[i][0], centres[i][1]);
+    const double u0 = i % 2 == 0 ? 0.0 : 0.5, v0 = i < 2 ? 0.0 : 0.5;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    outcome.quadrantShown[i] = shown(u0, v0, u0 + 0.5, v0 + 0.5, left, top, right, bottom);
+    outcome.quadrantCentres[i] = Point{(left + right) / 2, (top + bottom) / 2};
   }
   return true;
 }
@@ -409,6 +530,29 @@ int SelfTest() {
       {"own size at 90", {"--rotation", "90", "--video", "640x480", "--window", "480x640"}, 0, 0, 480, 640},
       {"own size at 270, odd", {"--rotation", "270", "--video", "517x333", "--window", "333x517"}, 0, 0, 333, 517},
       {"640x360 in 640x480", {"--video", "640x360", "--window", "640x480"}, 0, 60, 640, 420},
+      // The layouts. MARGIN_FIT keeps the aspect above the strip at every rotation;
+      // FILL covers the area and is cut to it; STRETCH covers it exactly; a squeeze
+      // lays out over the whole area, then presses it into the rows above the margin.
+      {"4:3 at 90, margin 100, margin fit", {"--rotation", "90", "--margin", "100", "--margin-mode", "fit"}, 212.5, 0,
+       587.5, 500},
+      {"4:3 at 0, margin 100, margin fit", {"--margin", "100", "--margin-mode", "fit"}, 66.67, 0, 733.33, 500},
+      {"own size at 0, margin 100, margin fit", {"--window", "640x580", "--margin", "100", "--margin-mode", "fit"}, 0,
+       0, 640, 480},
+      {"own size at 270, margin 100, margin fit",
+       {"--rotation", "270", "--window", "480x740", "--margin", "100", "--margin-mode", "fit", "--mirror"}, 0, 0, 480,
+       640},
+      {"margin fit with a margin over the window", {"--margin", "9999", "--margin-mode", "fit"}, 399.33, 0, 400.67, 1},
+      {"16:9 fill at 0", {"--video", "1280x720", "--fit", "fill"}, 0, 0, 800, 600},
+      {"4:3 fill at 90, margin 100, squeeze", {"--rotation", "90", "--margin", "100", "--fit", "fill"}, 0, 0, 800,
+       500},
+      {"4:3 fill at 90, margin 100, margin fit",
+       {"--rotation", "90", "--margin", "100", "--fit", "fill", "--margin-mode", "fit"}, 0, 0, 800, 500},
+      {"4:3 stretch at 90, margin 100, squeeze", {"--rotation", "90", "--margin", "100", "--fit", "stretch"}, 0, 0,
+       800, 500},
+      {"16:9 stretch at 0, margin 100", {"--video", "1280x720", "--fit", "stretch", "--margin", "100"}, 0, 0, 800,
+       600},
+      {"a layout while playing", {"--frames", "20", "--layout", "fit=stretch,margin=fit@10", "--margin", "100"}, 0, 0,
+       800, 500},
   };
   for (const auto& test : cases) {
     Case c;

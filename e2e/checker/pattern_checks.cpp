@@ -22,15 +22,11 @@ struct ScreenRect {
   bool Empty() const { return right < left || bottom < top; }
 };
 
-Point Map(const Case&, const Outcome& o, double u, double v) {
-  return MapPicturePoint(o.rotation, o.projectionAspect, o.sceneMargin, o.backBuffer, o.client, u, v);
-}
-
-// The pixels whose whole area a part of the picture covers, less the inset.
-ScreenRect OnScreen(const Case& c, const Outcome& o, const PictureRect& part, double inset) {
-  const Point a = Map(c, o, part.u0, part.v0), b = Map(c, o, part.u1, part.v1);
-  const double left = std::fmax(std::fmin(a.x, b.x), 0.0), right = std::fmin(std::fmax(a.x, b.x), o.client.width);
-  const double top = std::fmax(std::fmin(a.y, b.y), 0.0), bottom = std::fmin(std::fmax(a.y, b.y), o.client.height);
+// The pixels whose whole area the shown part of a part of the picture covers, less the inset.
+ScreenRect OnScreen(const Outcome& o, const PictureRect& part, double inset) {
+  const Point a = MapPicturePoint(o.placement, part.u0, part.v0), b = MapPicturePoint(o.placement, part.u1, part.v1);
+  const double left = std::fmax(std::fmin(a.x, b.x), o.left), right = std::fmin(std::fmax(a.x, b.x), o.right);
+  const double top = std::fmax(std::fmin(a.y, b.y), o.top), bottom = std::fmin(std::fmax(a.y, b.y), o.bottom);
   return ScreenRect{static_cast<int>(std::ceil(left + inset)), static_cast<int>(std::ceil(top + inset)),
                     static_cast<int>(std::floor(right - inset)) - 1, static_cast<int>(std::floor(bottom - inset)) - 1};
 }
@@ -54,7 +50,7 @@ MarkerCell MarkerCellOf(const Case& c, int k) {
 
 }  // namespace
 
-Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitmap& bitmap, int tolerance) {
+Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance) {
   const struct {
     const char* name;
     Rgb colour;
@@ -65,7 +61,7 @@ Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitma
                     {"yellow", {255, 255, 0}, {0.5, 0.5, 1.0, 1.0}}};
   Findings findings;
   for (const auto& quadrant : quadrants) {
-    const ScreenRect area = OnScreen(c, outcome, quadrant.part, kInset);
+    const ScreenRect area = OnScreen(outcome, quadrant.part, kInset);
     if (area.Empty() || area.right >= bitmap.Width() || area.bottom >= bitmap.Height()) {
       std::printf("--   %s quadrant: too small on screen to compare\n", quadrant.name);
       continue;
@@ -99,7 +95,7 @@ Findings CheckBufferMarker(const Case& c, const Outcome& outcome, const Bitmap& 
   for (int k = 0; k < c.buffers; ++k) {
     const MarkerCell marker = MarkerCellOf(c, k);
     const PictureRect cell{marker.left / width, 0.0, marker.right / width, marker.bottom / height};
-    const ScreenRect area = OnScreen(c, outcome, cell, 0.0);
+    const ScreenRect area = OnScreen(outcome, cell, 0.0);
     if (area.right - area.left + 1 < kSmallestCell || area.bottom - area.top + 1 < kSmallestCell) {
       findings.push_back({false, "buffer " + std::to_string(k) + "'s marker cell is too small on screen to sample"});
       continue;

@@ -10,7 +10,7 @@
 namespace e2e {
 
 // `tolerance`: the largest difference allowed in any channel (0: exact).
-Findings CheckQuadrantColours(const Case& c, const Outcome& outcome, const Bitmap& bitmap, int tolerance);
+Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance);
 
 // With more than one buffer, buffer k carries one black cell on the picture's top
 // edge, the k-th from its top-left corner (cells of width/32 by height/24 rounded

@@ -38,6 +38,14 @@ Bitmap Turned(const Bitmap& upright, int rotation) {
   return turned;
 }
 
+Bitmap Mirrored(const Bitmap& picture) {
+  Bitmap mirrored(picture.Width(), picture.Height(), Rgb{});
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) mirrored.Set(x, y, picture.At(picture.Width() - 1 - x, y));
+  }
+  return mirrored;
+}
+
 PixelDifference ComparePixels(const Bitmap& screen, const Bitmap& expected, int left, int top, Rgb background) {
   PixelDifference difference;
   double sum = 0.0, squares = 0.0;
@@ -151,8 +159,11 @@ int PixelSelfTest() {
                           anticlockwise.At(0, 2).r == 255 && upsideDown.At(2, 1).r == 255;
   const bool fullCircle = SamePicture(Turned(Turned(Turned(Turned(picture, 90), 90), 90), 90), picture) &&
                           SamePicture(Turned(Turned(picture, 90), 270), picture);
-  if (!turnsRight || !fullCircle) {
-    std::printf("self-test: turning a picture moves its pixels wrongly\n");
+  // Mirrored: the top-left pixel to the top right; twice gives the picture back.
+  const bool mirrors = Mirrored(marked).At(2, 0).r == 255 && Mirrored(marked).At(0, 0).r == 0 &&
+                       SamePicture(Mirrored(Mirrored(picture)), picture);
+  if (!turnsRight || !fullCircle || !mirrors) {
+    std::printf("self-test: turning or mirroring a picture moves its pixels wrongly\n");
     ++failures;
   }
 

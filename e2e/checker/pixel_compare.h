@@ -29,6 +29,9 @@ struct PixelDifference {
 // as the presenter turns the picture on screen.
 Bitmap Turned(const Bitmap& upright, int rotation);
 
+// `picture` flipped left to right.
+Bitmap Mirrored(const Bitmap& picture);
+
 // Compares all of `screen` with `expected` placed at (left, top) and `background`
 // everywhere else. `expected` must lie inside the screen.
 PixelDifference ComparePixels(const Bitmap& screen, const Bitmap& expected, int left, int top, Rgb background);
