@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/option_table.h"
 #include "playback/session.h"
 #include "window/screenshot.h"
 

@@ -53,6 +53,7 @@ struct Options {
   SizeArg video{640, 480};
   int frames = 30;
   bool framesGiven = false;  // --file plays the whole file unless --frames is given
+  bool patternGiven = false;  // --video or --fps: options of the test pattern, not of a file
   double fps = 0.0;
   std::vector<ResizeEvent> resizes;
   std::vector<MarginEvent> marginRequests;
@@ -94,7 +95,6 @@ struct Options {
 // Parses argv; on a bad or missing value writes the reason into `error` and returns false.
 // `--help` sets `help`.
 bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
-const char* UsageText();
 // The frame before which the last --pause comes, or -1.
 int LastPauseFrame(const Options& options);
 

@@ -1,0 +1,318 @@
+// The player's options, a row each, and the usage text made from them. A row's
+// `apply` parses its argument into the Options; the checks between options come
+// after all of them (options.cpp).
+#include "cli/option_table.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "graph/test_pattern.h"
+#include "graph/video_formats.h"
+
+namespace play {
+namespace {
+
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && value >= 0.0;
+}
+
+// "640x480"
+bool ParseSize(const std::string& text, SizeArg& size) {
+  const auto cross = text.find('x');
+  if (cross == std::string::npos) return false;
+  return ParseInt(text.substr(0, cross), size.width) && ParseInt(text.substr(cross + 1), size.height) &&
+         size.width > 0 && size.height > 0;
+}
+
+// "VALUE@FRAME"
+bool SplitAt(const std::string& text, std::string& value, int& frame) {
+  const auto at = text.find('@');
+  if (at == std::string::npos) return false;
+  value = text.substr(0, at);
+  return ParseInt(text.substr(at + 1), frame) && frame >= 0;
+}
+
+// "SECONDS@FRAME" for a pause, "@FRAME" for the other actions.
+bool ParseAction(HostAction action, const std::string& text, ActionEvent& event) {
+  std::string value;
+  event.action = action;
+  if (!SplitAt(text, value, event.frame)) return false;
+  if (action == HostAction::Pause) return ParseDouble(value, event.seconds) && event.seconds <= 60.0;
+  return value.empty();
+}
+
+// The kinds of argument that many options share.
+template <bool Options::*Field>
+bool Flag(const std::string& /*value*/, Options& options) {
+  options.*Field = true;
+  return true;
+}
+
+template <int Options::*Field, int Least = INT_MIN, int Most = INT_MAX>
+bool IntIn(const std::string& value, Options& options) {
+  return ParseInt(value, options.*Field) && options.*Field >= Least && options.*Field <= Most;
+}
+
+template <double Options::*Field>
+bool Double(const std::string& value, Options& options) {
+  return ParseDouble(value, options.*Field);
+}
+
+template <SizeArg Options::*Field>
+bool Size(const std::string& value, Options& options) {
+  return ParseSize(value, options.*Field);
+}
+
+template <std::string Options::*Field>
+bool Text(const std::string& value, Options& options) {
+  options.*Field = value;
+  return true;
+}
+
+template <HostAction Kind>
+bool Action(const std::string& value, Options& options) {
+  ActionEvent event;
+  if (!ParseAction(Kind, value, event)) return false;
+  options.actions.push_back(event);
+  return true;
+}
+
+// One of a few names, each standing for a value of `field`.
+template <class T>
+bool Choose(const std::string& value, T& field, std::initializer_list<std::pair<const char*, T>> choices) {
+  for (const auto& [name, choice] : choices) {
+    if (value != name) continue;
+    field = choice;
+    return true;
+  }
+  return false;
+}
+
+// In the order of the usage text.
+const OptionRow kOptions[] = {
+    {"--rotation", "DEG",
+     "0, 90, 180, 270 (others draw as 0)      [0]",
+     IntIn<&Options::rotation>},
+    {"--margin", "PX",
+     "bottom margin at LoadVexturn            [0]",
+     IntIn<&Options::margin>},
+    {"--window", "WxH",
+     "client size of the window               [800x600]",
+     Size<&Options::window>},
+    {"--position", "X,Y",
+     "window position on the screen           [0,0]",
+     [](const std::string& value, Options& options) {
+       const auto comma = value.find(',');
+       return comma != std::string::npos && ParseInt(value.substr(0, comma), options.positionX) &&
+              ParseInt(value.substr(comma + 1), options.positionY);
+     }},
+    {"--video", "WxH",
+     "video frame size                        [640x480]",
+     [](const std::string& value, Options& options) {
+       options.patternGiven = true;
+       return ParseSize(value, options.video);
+     }},
+    {"--frames", "N",
+     "frames to deliver; --file: frames to present [30; --file: all]",
+     [](const std::string& value, Options& options) {
+       options.framesGiven = true;
+       return ParseInt(value, options.frames) && options.frames >= 1;
+     }},
+    {"--fps", "F",
+     "frame rate; 0: as fast as taken         [0]",
+     [](const std::string& value, Options& options) {
+       options.patternGiven = true;
+       return ParseDouble(value, options.fps);
+     }},
+    {"--file", "PATH",
+     "play this video file (RenderFile) instead of the test pattern;\n"
+     "repeatable: --windows takes the files in turn",
+     [](const std::string& value, Options& options) {
+       options.files.push_back(value);
+       options.file = options.files.front();
+       return !value.empty();
+     }},
+    {"--realtime", nullptr,
+     "--file: at the file's own frame rate (else as fast as taken)",
+     Flag<&Options::realtime>},
+    {"--resize", "WxH@FRAME",
+     "resize the client area before FRAME (repeatable)",
+     [](const std::string& value, Options& options) {
+       ResizeEvent event;
+       std::string size;
+       if (!SplitAt(value, size, event.frame) || !ParseSize(size, event.client)) return false;
+       options.resizes.push_back(event);
+       return true;
+     }},
+    {"--margin-request", "PX@FRAME",
+     "VexturnResize before FRAME (repeatable)",
+     [](const std::string& value, Options& options) {
+       MarginEvent event;
+       std::string margin;
+       if (!SplitAt(value, margin, event.frame) || !ParseInt(margin, event.margin)) return false;
+       options.marginRequests.push_back(event);
+       return true;
+     }},
+    {"--margin-request-every", "N",
+     "VexturnResize before every N-th frame, margins 0..96 in turn",
+     IntIn<&Options::marginRequestEvery, 1>},
+    {"--stop-run", "@FRAME",
+     "stop the graph, then run it again (repeatable)",
+     Action<HostAction::StopRun>},
+    {"--pause", "SECONDS@FRAME",
+     "pause the graph, wait, run it again (repeatable)",
+     Action<HostAction::Pause>},
+    {"--seek-start", "@FRAME",
+     "seek the graph back to its start (repeatable)",
+     Action<HostAction::SeekStart>},
+    {"--minimize", "@FRAME",
+     "minimise the window, restore it 2 frames later (repeatable)",
+     Action<HostAction::Minimize>},
+    {"--close-window", "@FRAME",
+     "destroy the window while the graph runs; the player ends",
+     Action<HostAction::CloseWindow>},
+    {"--windows", "N",
+     "N windows in a grid, each with its graph and presenter [1]",
+     IntIn<&Options::windows, 1, 16>},
+    {"--cycles", "N",
+     "build, play --frames frames, tear down; N times      [off]",
+     IntIn<&Options::cycles, 1>},
+    {"--rotate", "DEG@FRAME",
+     "VexturnRotate before FRAME (repeatable)",
+     [](const std::string& value, Options& options) {
+       RotateEvent event;
+       std::string rotation;
+       if (!SplitAt(value, rotation, event.frame) || !ParseInt(rotation, event.rotation)) return false;
+       options.rotations.push_back(event);
+       return true;
+     }},
+    {"--repaint", nullptr,
+     "VexturnRepaint on WM_PAINT and after every resize and turn",
+     Flag<&Options::repaint>},
+    {"--paused-screenshot", nullptr,
+     "the screenshot while paused at the last --pause, that\n"
+     "frame's resizes made in the pause; not after the last frame",
+     Flag<&Options::pausedScreenshot>},
+    {"--renderer", "vmr9|scripted|none",
+     "vmr9: the system's VMR-9; scripted: the player's stand-in\n"
+     "renderer; none: LoadVexturn with a null renderer [vmr9]",
+     [](const std::string& value, Options& options) {
+       return Choose(value, options.renderer,
+                     {{"vmr9", RendererKind::Vmr9}, {"scripted", RendererKind::Scripted}, {"none", RendererKind::None}});
+     }},
+    {"--presenter", "vexturn|builtin|null",
+     "vmr9: who presents: vexturn.dll, the renderer's own\n"
+     "windowless presenter, or a null one that draws nothing [vexturn]",
+     [](const std::string& value, Options& options) {
+       return Choose(value, options.presenter,
+                     {{"vexturn", PresenterKind::Vexturn}, {"builtin", PresenterKind::Builtin}, {"null", PresenterKind::Null}});
+     }},
+    {"--timing", nullptr,
+     "print the frame rate and CPU time per frame (vmr9)",
+     Flag<&Options::timing>},
+    {"--warmup", "N",
+     "frames not timed, before the timed ones  [10]",
+     IntIn<&Options::warmup, 1>},
+    {"--format", "rgb32|yv12|nv12|uyvy|yuy2|rgb24|rgb565|x8r8g8b8",
+     "scripted: frame format; rgb32 asks for textures, the others\n"
+     "for offscreen surfaces; yuy2 refuses texture surfaces [rgb32]",
+     [](const std::string& value, Options& options) {
+       return ParseVideoFormat(value, options.format);
+     }},
+    {"--buffers", "N",
+     "scripted: surfaces asked for, 1..16, presented in turn,\n"
+     "each marked on its top edge when there are more than one [1]",
+     IntIn<&Options::buffers, 1, kMostMarkedBuffers>},
+    {"--min-buffers", "N",
+     "scripted: MinBuffers, 1..N               [as --buffers]",
+     IntIn<&Options::minBuffers, 1>},
+    {"--mixing", nullptr,
+     "scripted: render-target textures in the display format",
+     Flag<&Options::mixing>},
+    {"--refuse-render-targets", nullptr,
+     "scripted, with --mixing: the helper refuses them",
+     Flag<&Options::refuseRenderTargets>},
+    {"--aspect", "CXxCY",
+     "scripted: szAspectRatio passed         [the video size]",
+     [](const std::string& value, Options& options) {
+       options.aspectGiven = ParseSize(value, options.aspect);
+       return options.aspectGiven;
+     }},
+    {"--invalid-window", nullptr,
+     "LoadVexturn with a handle that is not a window",
+     Flag<&Options::invalidWindow>},
+    {"--direct", nullptr,
+     "LoadVexturn with the renderer itself, as a host without the\n"
+     "player's counting layer: no frames counted (presented=0)",
+     Flag<&Options::direct>},
+    {"--screenshot", "FILE.bmp",
+     "the client area as shown, after the last frame",
+     Text<&Options::screenshot>},
+    {"--hold", "SECONDS",
+     "keep the window up after the last frame [0]",
+     Double<&Options::hold>},
+    {"--library", "PATH",
+     "the presenter DLL, loaded by name       [vexturn.dll]",
+     Text<&Options::library>},
+    {"--timeout", "SECONDS",
+     "give up on a playback after this long   [60]",
+     IntIn<&Options::timeoutSeconds, 1>},
+    {"--title", "TEXT",
+     "window title",
+     Text<&Options::title>},
+    {"--verbose", nullptr,
+     "log the renderer's and presenter's calls to stderr",
+     Flag<&Options::verbose>},
+};
+
+// The usage's column where an option's help begins; an option and argument that
+// reach it put their help on the next line.
+constexpr std::size_t kHelpColumn = 28;
+
+std::string MakeUsage() {
+  const std::string indent(kHelpColumn, ' ');
+  std::string text = "usage: vexturn-play [options]\n";
+  for (const auto& row : kOptions) {
+    std::string head = std::string("  ") + row.name;
+    if (row.argument != nullptr) head = head + " " + row.argument;
+    text += head.size() < kHelpColumn ? head + std::string(kHelpColumn - head.size(), ' ') : head + "\n" + indent;
+    // The help's further lines each start at the column too.
+    for (const char* help = row.help; *help != '\0'; ++help) {
+      text += *help;
+      if (*help == '\n') text += indent;
+    }
+    text += '\n';
+  }
+  return text + "last line printed: presented=N failed=N last_hr=0xXXXXXXXX\n";
+}
+
+}  // namespace
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const auto& row : kOptions) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+const char* UsageText() {
+  static const std::string text = MakeUsage();
+  return text.c_str();
+}
+
+}  // namespace play
