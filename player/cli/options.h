@@ -1,4 +1,4 @@
-// The player's command line.
+// The player's command line: the Options that it sets, and reading it.
 #pragma once
 
 #include "common/windows_headers.h"

@@ -1,11 +1,8 @@
-// A small owning COM reference and helpers shared by the player's files.
+// A small owning COM reference: released exactly once, easy to pass as an
+// out-parameter.
 #pragma once
 
 #include "common/windows_headers.h"
-
-
-#include <cstdio>
-#include <string>
 
 namespace play {
 
@@ -77,21 +74,5 @@ class ComRef {
  private:
   T* p_ = nullptr;
 };
-
-// "0x8007000E"
-inline std::string HexResult(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-  return text;
-}
-
-// Diagnostics go to standard error, one line each; standard output keeps the results.
-#if defined(__GNUC__)
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#else
-void Log(const char* format, ...);
-#endif
-bool Verbose();
-void SetVerbose(bool on);
 
 }  // namespace play

@@ -1,12 +1,18 @@
-// The player's diagnostic log on standard error (--verbose).
+// The player's diagnostic log on standard error, and HRESULTs written as text.
+#include "common/log.h"
+
 #include <cstdarg>
 #include <cstdio>
-
-#include "common/com_ref.h"
 
 namespace play {
 namespace {
 bool verbose = false;
+}
+
+std::string HexResult(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+  return text;
 }
 
 bool Verbose() { return verbose; }

@@ -3,6 +3,7 @@
 #include "graph/file_graph.h"
 
 #include "common/com_ref.h"
+#include "common/log.h"
 
 namespace play {
 namespace {

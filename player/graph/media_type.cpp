@@ -1,7 +1,6 @@
 // The source's RGB32 media type, what it accepts, and copying media types.
 #include "graph/media_type.h"
 
-
 #include <cstring>
 
 namespace play {

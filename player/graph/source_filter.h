@@ -5,7 +5,6 @@
 
 #include "common/windows_headers.h"
 
-
 #include <atomic>
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/log.h"
 #include "graph/single_item_enumerator.h"
 #include "graph/source_filter.h"
 #include "graph/test_pattern.h"

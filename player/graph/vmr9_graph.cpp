@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/log.h"
 
 namespace play {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "common/windows_headers.h"
 
-
 #include "common/com_ref.h"
 
 namespace play {

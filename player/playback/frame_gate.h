@@ -4,7 +4,6 @@
 
 #include "common/windows_headers.h"
 
-
 namespace play {
 
 class FrameGate {

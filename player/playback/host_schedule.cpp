@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/com_ref.h"
+#include "common/log.h"
 #include "graph/vmr9_graph.h"
 #include "stand_ins/presenter_tap.h"
 #include "window/screenshot.h"

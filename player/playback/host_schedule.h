@@ -8,7 +8,6 @@
 
 #include "common/windows_headers.h"
 
-
 #include <atomic>
 
 #include "cli/options.h"

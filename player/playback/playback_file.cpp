@@ -3,6 +3,7 @@
 // ends at the end of the stream, after --frames presented frames, or at --timeout.
 #include <cstdio>
 
+#include "common/log.h"
 #include "graph/file_graph.h"
 #include "playback/session.h"
 

@@ -1,5 +1,6 @@
 // Playing through the scripted renderer, on the host's thread: one PresentImage a
 // frame, the host's events before their frames, the frame rate kept by sleeping.
+#include "common/log.h"
 #include "playback/session.h"
 #include "stand_ins/scripted_renderer.h"
 

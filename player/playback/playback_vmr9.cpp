@@ -2,6 +2,7 @@
 // renderer, which drives the presenter from its own threads.
 #include <cstdio>
 
+#include "common/log.h"
 #include "graph/source_filter.h"
 #include "graph/vmr9_graph.h"
 #include "playback/session.h"

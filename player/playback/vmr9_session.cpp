@@ -2,6 +2,7 @@
 // and tear it down, and what they do after the host destroyed its window.
 #include <cstdio>
 
+#include "common/log.h"
 #include "playback/session.h"
 
 namespace play {

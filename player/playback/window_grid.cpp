@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "playback/session.h"
 #include "timing/process_clock.h"
 

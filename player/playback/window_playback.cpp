@@ -1,5 +1,6 @@
 // One playback in a window of its own: the window at its first client size, the
 // host's schedule, and the graph (or the scripted renderer) that plays into it.
+#include "common/log.h"
 #include "playback/session.h"
 
 namespace play {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/log.h"
 #include "playback/session.h"
 
 namespace play {

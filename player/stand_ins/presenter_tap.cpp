@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/log.h"
+
 namespace play {
 namespace {
 

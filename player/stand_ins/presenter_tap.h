@@ -9,7 +9,6 @@
 
 #include "common/windows_headers.h"
 
-
 #include <atomic>
 
 #include "common/com_ref.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/log.h"
 #include "graph/test_pattern.h"
 #include "stand_ins/presenter_tap.h"
 

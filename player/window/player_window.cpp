@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/com_ref.h"
+#include "common/log.h"
 
 namespace play {
 namespace {

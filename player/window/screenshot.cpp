@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/com_ref.h"
+#include "common/log.h"
 
 namespace play {
 

@@ -4,7 +4,6 @@
 
 #include "common/windows_headers.h"
 
-
 #include <string>
 
 #include "window/player_window.h"

@@ -1,0 +1,38 @@
+// Attaching vexturn.dll to a renderer (LoadVexturn): through the counting layer, or
+// with the renderer itself (--direct) or a null one; the handle it is given can be
+// one that names no window (--invalid-window).
+#include <cstdio>
+
+#include "common/log.h"
+#include "playback/session.h"
+
+namespace play {
+
+HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator) {
+  const Options& options = session.options;
+  HWND window = session.window.Handle();
+  if (options.invalidWindow) {
+    // A handle that names no window: an unused, aligned value.
+    window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x7FFF0F00u));
+    if (IsWindow(window)) window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x6FFF0E00u));
+  }
+  HRESULT hr = E_FAIL;
+  if (renderer == nullptr || options.direct) {
+    // --direct: the renderer itself, as a host without the player's layer hands it.
+    hr = session.library.Attach(window, options.rotation, options.margin, renderer, allocator);
+  } else {
+    TapRenderer* tap = nullptr;
+    hr = TapRenderer::Create(renderer, &session.stats, &tap);
+    if (FAILED(hr)) {
+      Log("the renderer offers no IVMRSurfaceAllocatorNotify9: %s", HexResult(hr).c_str());
+    } else {
+      hr = session.library.Attach(window, options.rotation, options.margin, tap, allocator);
+      session.tap = ComRef<TapRenderer>::Adopt(tap);
+    }
+  }
+  std::printf("load_hr=%s\n", HexResult(hr).c_str());
+  std::fflush(stdout);
+  return hr;
+}
+
+}  // namespace play
