@@ -4,8 +4,8 @@
 #include "cli/option_table.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 
