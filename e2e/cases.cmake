@@ -191,7 +191,7 @@ e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4
 # own presenter's. Each file plays to its end: a graph stopped a few frames into the
 # file grows by a few hundred kilobytes a cycle whoever presents (docs/reliability.md).
 e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
-set_tests_properties(e2e.win64.cycles-100 PROPERTIES TIMEOUT 600)
+e2e_set_timeout(win64 cycles-100 600)
 # The same, shorter, with the library attached to the renderer itself, as a host
 # without the player's counting layer does (no frame counts): every presenter destroyed.
 e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)

@@ -3,11 +3,17 @@
 # vexturn-e2e-check judge its screenshot and its output.
 #
 #   run_case.sh --work DIR --build DIR --checker EXE --arch win64|win32 --name NAME [--lane N]
-#               [--reference UPRIGHT.bmp | --reference-run] [--check CHECKER-ARG]... -- PLAYER ARGS...
-#   run_case.sh --work DIR --checker EXE --arch win64|win32 --name NAME [--lane N] --exe HOST.exe
-#               --model "PLAYER ARGS" -- HOST ARGS...
-#   run_case.sh --work DIR --arch win64|win32 [--lane N] --make-prefix
+#               [--d3d9 wined3d|dxvk] [--reference UPRIGHT.bmp | --reference-run] [--check CHECKER-ARG]...
+#               -- PLAYER ARGS...
+#   run_case.sh --work DIR --checker EXE --arch win64|win32 --name NAME [--lane N] [--d3d9 wined3d|dxvk]
+#               --exe HOST.exe --model "PLAYER ARGS" -- HOST ARGS...
+#   run_case.sh --work DIR --arch win64|win32 [--lane N] [--d3d9 wined3d|dxvk [--dxvk DXVK-DIR]] --make-prefix
 #
+# --d3d9 chooses the Direct3D 9: Wine's own (wined3d, the default) or DXVK, each in
+# prefixes of its own (wine/ARCH-N and wine/dxvk-ARCH-N, the cases' folders
+# cases/ARCH/NAME and cases/dxvk-ARCH/NAME); --dxvk is fetch_dxvk.sh's folder
+# ($VEXTURN_BUILD/dxvk). A DXVK run must leave DXVK's log (version and device) in
+# its case folder, a wined3d run must leave none.
 # --reference has the checker compare the screenshot pixel for pixel with that
 # picture; --reference-run only makes the screenshot (for other cases to compare
 # with) and checks that the player succeeded. A --file PATH is given to the player as
@@ -20,6 +26,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"
 
 work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0 exe="" model=""
+d3d9=wined3d dxvk="${VEXTURN_BUILD:-$here/../build}/dxvk"
 check_args=()
 while [ "$#" -gt 0 ]; do
   case "$1" in
@@ -29,6 +36,8 @@ while [ "$#" -gt 0 ]; do
     --arch) arch="$2"; shift 2 ;;
     --name) name="$2"; shift 2 ;;
     --lane) lane="$2"; shift 2 ;;
+    --d3d9) d3d9="$2"; shift 2 ;;
+    --dxvk) dxvk="$2"; shift 2 ;;
     --make-prefix) make_prefix=1; shift ;;
     --reference) reference="$2"; shift 2 ;;
     --reference-run) reference_run=1; shift ;;
@@ -39,16 +48,21 @@ while [ "$#" -gt 0 ]; do
     *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-prefix="$work/wine/$arch-$lane"
-e2e_wine_env
+case "$d3d9" in
+  wined3d) key="$arch"; prefix_dxvk="" ;;
+  dxvk) key="dxvk-$arch"; prefix_dxvk="$dxvk" ;;
+  *) echo "run_case.sh: --d3d9 is wined3d or dxvk, not $d3d9" >&2; exit 2 ;;
+esac
+prefix="$work/wine/$key-$lane"
+e2e_wine_env "$d3d9"
 
 if [ "$make_prefix" -eq 1 ]; then
-  e2e_make_prefix "$prefix" "$arch" || exit 1
+  e2e_make_prefix "$prefix" "$arch" "$prefix_dxvk" || exit 1
   echo "Wine prefix ready: $prefix"
   exit 0
 fi
 
-case_dir="$work/cases/$arch/$name"
+case_dir="$work/cases/$key/$name"
 rm -rf "$case_dir"
 mkdir -p "$case_dir"
 screenshot="$case_dir/screen.bmp"
@@ -97,6 +111,7 @@ screen_for_case() {
 }
 
 trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
+e2e_d3d9_run_env "$d3d9" "$case_dir"
 e2e_start_xvfb "$case_dir/xvfb.log" "$(screen_for_case "$@")" || exit 1
 echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up
 player_status=0
@@ -119,13 +134,16 @@ else
       --screenshot "$(e2e_windows_path "$screenshot")" "${player_arguments[@]}" ) || player_status=$?
 fi
 e2e_stop_xvfb
+d3d9_status=0
+e2e_check_d3d9_log "$d3d9" "$case_dir" >"$case_dir/d3d9.txt" || d3d9_status=$?
 
 if [ "$reference_run" -eq 1 ]; then
-  if [ "$player_status" -eq 0 ] && [ -s "$screenshot" ]; then
+  cat "$case_dir/d3d9.txt"
+  if [ "$player_status" -eq 0 ] && [ -s "$screenshot" ] && [ "$d3d9_status" -eq 0 ]; then
     echo "reference screenshot: $screenshot"
     exit 0
   fi
-  echo "---- $arch/$name: no reference screenshot (player exit code $player_status)"
+  echo "---- $key/$name: no reference screenshot (player exit code $player_status)"
   echo "player: $exe ${player_arguments[*]}"
   cat "$case_dir/player.out"
   tail -n 40 "$case_dir/player.err"
@@ -138,9 +156,9 @@ reference_options=()
 "$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" \
   --log "$case_dir/player.err" "${check_options[@]}" "${check_args[@]}" -- "${model_arguments[@]}" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
-cat "$case_dir/check.txt"
-if [ "$check_status" -ne 0 ]; then
-  echo "---- $arch/$name failed (player exit code $player_status)"
+cat "$case_dir/d3d9.txt" "$case_dir/check.txt"
+if [ "$check_status" -ne 0 ] || [ "$d3d9_status" -ne 0 ]; then
+  echo "---- $key/$name failed (player exit code $player_status)"
   echo "player: $exe ${player_arguments[*]}"
   if [ -f "$screenshot" ]; then
     echo "screenshot: $screenshot"

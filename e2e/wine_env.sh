@@ -16,22 +16,80 @@ e2e_need_playback_packages() {
     gstreamer1.0-libav:i386
 }
 
-# No debug output, and no dialogs offering to install Mono or Gecko.
+# e2e_wine_env [wined3d|dxvk]: no debug output, no dialogs offering to install Mono
+# or Gecko, and the Direct3D 9 to run: Wine's own (builtin d3d9, the default) or
+# DXVK's (the native d3d9.dll that e2e_make_prefix put in the prefix).
 e2e_wine_env() {
+  local d3d9=b
+  [ "${1:-wined3d}" = dxvk ] && d3d9=n
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDLLOVERRIDES="mscoree,mshtml=;d3d9=$d3d9"
   unset WINELOADER WINESERVER
 }
 
-# e2e_make_prefix DIR win64|win32: makes the prefix unless one made by this Wine
-# for this architecture is there already. Its windows are not left to a window
-# manager: Xvfb runs none, and Wine waits two seconds for one each time a managed
-# window is hidden or destroyed (every player's end, every cycle of a playlist).
+# e2e_d3d9_run_env wined3d|dxvk DIR: what one run needs beyond e2e_wine_env. DXVK
+# writes its log into DIR (its version and the Vulkan device it chose) and keeps
+# no pipeline cache beside the program, which lanes running side by side share.
+e2e_d3d9_run_env() {
+  if [ "$1" = dxvk ]; then
+    export DXVK_LOG_PATH="$2" DXVK_LOG_LEVEL=info DXVK_STATE_CACHE=disable
+  else
+    unset DXVK_LOG_PATH DXVK_LOG_LEVEL DXVK_STATE_CACHE
+  fi
+}
+
+# e2e_check_d3d9_log wined3d|dxvk DIR: the run used the Direct3D 9 it was meant to.
+# A DXVK run leaves a log in DIR naming DXVK's version and its device; a wined3d
+# run leaves none. Prints what it found (or what is missing) on one line.
+e2e_check_d3d9_log() {
+  local d3d9="$1" dir="$2"
+  local logs=()
+  local log_file
+  for log_file in "$dir"/*_d3d9.log; do
+    [ -f "$log_file" ] && logs+=("$log_file")
+  done
+  if [ "$d3d9" != dxvk ]; then
+    if [ "${#logs[@]}" -gt 0 ]; then
+      echo "d3d9: a DXVK log appeared on a wined3d run: ${logs[*]}"
+      return 1
+    fi
+    echo "d3d9: wined3d (no DXVK log)"
+    return 0
+  fi
+  if [ "${#logs[@]}" -eq 0 ]; then
+    echo "d3d9: no DXVK log in $dir: the run did not use DXVK"
+    return 1
+  fi
+  local version device
+  version="$(sed -n 's/\r$//; s/^info: *DXVK: v*\([0-9][0-9.]*\)$/\1/p' "${logs[@]}" | head -n1)"
+  device="$(sed -n 's/\r$//; s/^info: *Device *: *//p' "${logs[@]}" | head -n1)"
+  if [ -z "$version" ] || [ -z "$device" ]; then
+    echo "d3d9: the DXVK log lacks its version or device line (version '$version', device '$device'): ${logs[*]}"
+    return 1
+  fi
+  echo "d3d9: DXVK $version on $device"
+}
+
+# e2e_make_prefix DIR win64|win32 [DXVK-DIR]: makes the prefix unless one made by
+# this Wine for this architecture (and this DXVK) is there already. Its windows are
+# not left to a window manager: Xvfb runs none, and Wine waits two seconds for one
+# each time a managed window is hidden or destroyed (every player's end, every cycle
+# of a playlist). With DXVK-DIR (e2e/dxvk/fetch_dxvk.sh's folder) DXVK's d3d9.dll of
+# the prefix's architecture goes into its system32, for runs with d3d9=n.
 e2e_make_prefix() {
-  local dir="$1" arch="$2"
+  local dir="$1" arch="$2" dxvk="${3:-}"
   local stamp="$dir/.vexturn-prefix"
   local want
   want="$(wine --version 2>/dev/null) $arch unmanaged"
+  if [ -n "$dxvk" ]; then
+    local dll="$dxvk/x64/d3d9.dll"
+    [ "$arch" = win32 ] && dll="$dxvk/x32/d3d9.dll"
+    if [ ! -f "$dll" ] || [ ! -f "$dxvk/version" ]; then
+      echo "no DXVK in $dxvk (bash e2e/dxvk/fetch_dxvk.sh fetches it)" >&2
+      return 1
+    fi
+    want="$want dxvk $(cat "$dxvk/version") $(cksum <"$dll" | cut -d' ' -f1)"
+  fi
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return 0; fi
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
@@ -54,6 +112,9 @@ e2e_make_prefix() {
     tail -20 "$dir.boot.log" >&2
     return 1
   fi
+  # The prefix's system32 holds its own architecture's DLLs (64-bit in a win64
+  # prefix, 32-bit in a win32 one).
+  if [ -n "$dxvk" ]; then cp "$dll" "$dir/drive_c/windows/system32/d3d9.dll" || return 1; fi
   echo "$want" >"$stamp"
 }
 
