@@ -5,8 +5,9 @@
 # `name=value` line.
 # Arguments are passed to the micro benchmark (Google Benchmark's flags), e.g.
 #   bash scripts/bench.sh --benchmark_repetitions=5
-# VEXTURN_BENCH_FRAMERATE=0, VEXTURN_BENCH_SCALE=0 and VEXTURN_BENCH_FILE=0 leave out
-# the frame-rate part, the windows at once and the real file.
+# VEXTURN_BENCH_FRAMERATE=0, VEXTURN_BENCH_SCALE=0, VEXTURN_BENCH_FILEMEM=0 and
+# VEXTURN_BENCH_FILE=0 leave out the frame-rate part, the windows at once (the test
+# pattern; an H.264 file) and the real file.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need_packages cmake g++ make libbenchmark-dev valgrind
 mkdir -p "$VEXTURN_BUILD"
@@ -116,14 +117,20 @@ if [ "${VEXTURN_BENCH_FRAMERATE:-1}" != 0 ]; then
 fi
 
 # --- windows at once and a real file (the real platform, under Wine) -----------
-# 1, 4, 9 and 16 windows of 480x270 in one player process, and the test pattern
-# as H.264 files at 1920x1080 and 1280x720 through RenderFile, the same four
-# contenders taking turns; their tables, then their `scale.*` and `file.*`
-# figures (benchmarks/scale/scale.sh, benchmarks/file/file.sh).
+# 1, 4, 9 and 16 windows of 480x270 in one player process (the test pattern, then
+# an H.264 file for the memory), and the test pattern as H.264 files at 1920x1080
+# and 1280x720 through RenderFile, the same four contenders taking turns; their
+# tables, then their `scale.*`, `filemem.*` and `file.*` figures
+# (benchmarks/scale/scale.sh, benchmarks/scale/file_memory.sh, benchmarks/file/file.sh).
 if [ "${VEXTURN_BENCH_SCALE:-1}" != 0 ]; then
   log "windows at once (Wine, Xvfb): alternating runs"
   bash "$VEXTURN_ROOT/benchmarks/scale/scale.sh" | tee "$VEXTURN_BUILD/bench-scale.txt"
   figure <"$VEXTURN_BUILD/bench-scale/figures.txt" >/dev/null
+fi
+if [ "${VEXTURN_BENCH_FILEMEM:-1}" != 0 ]; then
+  log "windows at once playing an H.264 file (Wine, Xvfb): memory, alternating runs"
+  bash "$VEXTURN_ROOT/benchmarks/scale/file_memory.sh" | tee "$VEXTURN_BUILD/bench-filemem.txt"
+  figure <"$VEXTURN_BUILD/bench-filemem/figures.txt" >/dev/null
 fi
 if [ "${VEXTURN_BENCH_FILE:-1}" != 0 ]; then
   log "a real file (Wine, Xvfb, H.264 through RenderFile): alternating runs"

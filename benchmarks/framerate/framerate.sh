@@ -2,7 +2,9 @@
 # The frame-rate benchmark on the real platform: vexturn-play (64-bit) under Wine
 # inside a private Xvfb (no vertical sync), on Wine's VMR-9 and Direct3D 9 over
 # Mesa, unthrottled (--fps 0: no reference clock, no time stamps), window and
-# video of the same size. At each size the four contenders of
+# video of the same size (the picture at its own size), and one video scaled into
+# a smaller window (VIDEOinWINDOW, e.g. 1920x1080in1280x720: the scaled upright
+# picture). At each size the four contenders of
 # benchmarks/player_runs.sh (vexturn at 0 and 90 degrees, the renderer's own
 # presenter, the null presenter) take turns, in an order that moves on by one
 # every round, so that a drift of the machine falls on all.
@@ -13,18 +15,21 @@
 # the rounds go out as `fps.SIZE.CONTENDER.NAME=value` lines into
 # $VEXTURN_BUILD/bench-framerate/figures.txt, and as tables on standard output.
 #
-#   bash benchmarks/framerate/framerate.sh                        # 5 rounds, 4 sizes
-#   VEXTURN_FPS_RUNS=7 VEXTURN_FPS_SIZES="640x480 1920x1080" bash benchmarks/framerate/framerate.sh
+#   bash benchmarks/framerate/framerate.sh                        # 5 rounds, 4 sizes, 1 scaled
+#   VEXTURN_FPS_RUNS=7 VEXTURN_FPS_SIZES="640x480 1920x1080in1280x720" bash benchmarks/framerate/framerate.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 source "$VEXTURN_ROOT/benchmarks/player_runs.sh"
 
 runs="${VEXTURN_FPS_RUNS:-5}"
-read -r -a sizes <<<"${VEXTURN_FPS_SIZES:-640x480 1280x720 1920x1080 3840x2160}"
+read -r -a sizes <<<"${VEXTURN_FPS_SIZES:-640x480 1280x720 1920x1080 3840x2160 1920x1080in1280x720}"
 warmup=10
-# Frames per run: a few seconds for vexturn at each size, the warm-up included.
+# An item's video and window sizes: WxH is both, VIDEOinWINDOW the one scaled into the other.
+video_of() { echo "${1%in*}"; }
+window_of() { echo "${1#*in}"; }
+# Frames per run: a few seconds for vexturn at each video size, the warm-up included.
 frames_for() {
-  case "$1" in
+  case "$(video_of "$1")" in
     640x480) echo 1000 ;;
     1280x720) echo 400 ;;
     1920x1080) echo 250 ;;
@@ -47,7 +52,7 @@ run_once() {
   frames="$(frames_for "$size")"
   local out="$work/$size.$contender.$round.out" err="$work/$size.$contender.$round.err"
   # shellcheck disable=SC2046  # the contender's arguments are words
-  play_timed "$out" "$err" --window "$size" --video "$size" --frames "$frames" --fps 0 --warmup "$warmup" \
+  play_timed "$out" "$err" --window "$(window_of "$size")" --video "$(video_of "$size")" --frames "$frames" --fps 0 --warmup "$warmup" \
     --timeout 120 $(contender_args "$contender") || return 0
   local fps cpu xvfb
   fps="$(timing_value fps)"
@@ -79,20 +84,20 @@ rm -f "$figures.ratios"
 cell() { figure_cell "$figures" "$1"; }
 echo
 echo "Frames per second (median of $runs alternating runs; Wine $(wine --version | sed 's/^wine-//'), Xvfb, $(nproc) CPUs; took ${elapsed} s)"
-printf '%-10s %10s %10s %10s %10s | %8s %8s | %8s %8s\n' size "vexturn 0" "vexturn 90" built-in null \
+printf '%-20s %10s %10s %10s %10s | %8s %8s | %8s %8s\n' size "vexturn 0" "vexturn 90" built-in null \
   "0/bi" "90/bi" "0/null" "90/null"
 for size in "${sizes[@]}"; do
-  printf '%-10s %10s %10s %10s %10s | %8s %8s | %8s %8s\n' "$size" \
+  printf '%-20s %10s %10s %10s %10s | %8s %8s | %8s %8s\n' "$size" \
     "$(cell "fps.$size.rot0.fps")" "$(cell "fps.$size.rot90.fps")" "$(cell "fps.$size.builtin.fps")" \
     "$(cell "fps.$size.null.fps")" "$(cell "fps.$size.rot0.vs_builtin")" "$(cell "fps.$size.rot90.vs_builtin")" \
     "$(cell "fps.$size.rot0.vs_null")" "$(cell "fps.$size.rot90.vs_null")"
 done
 echo
 echo "CPU time per frame, ms: the player's process (all threads) | the X server (whole run / frames)"
-printf '%-10s %10s %10s %10s %10s | %8s %8s %8s %8s\n' size "vexturn 0" "vexturn 90" built-in null \
+printf '%-20s %10s %10s %10s %10s | %8s %8s %8s %8s\n' size "vexturn 0" "vexturn 90" built-in null \
   "0" "90" "bi" "null"
 for size in "${sizes[@]}"; do
-  printf '%-10s %10s %10s %10s %10s | %8s %8s %8s %8s\n' "$size" \
+  printf '%-20s %10s %10s %10s %10s | %8s %8s %8s %8s\n' "$size" \
     "$(cell "fps.$size.rot0.cpu_ms_per_frame")" "$(cell "fps.$size.rot90.cpu_ms_per_frame")" \
     "$(cell "fps.$size.builtin.cpu_ms_per_frame")" "$(cell "fps.$size.null.cpu_ms_per_frame")" \
     "$(cell "fps.$size.rot0.xvfb_cpu_ms_per_frame")" "$(cell "fps.$size.rot90.xvfb_cpu_ms_per_frame")" \
