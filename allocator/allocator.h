@@ -53,6 +53,7 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // IHostControl, the exports' own interface, reached only through QueryInterface.
   HRESULT STDMETHODCALLTYPE Repaint() override;
   HRESULT STDMETHODCALLTYPE Rotate(std::int32_t newRotation) override;
+  HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) override;
 
   // Replaces `device` with a new windowed device for the window; caller holds lock.
   HRESULT OpenDevice() noexcept;
@@ -68,8 +69,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  // Turns the scene to a rotation the host asked for; caller holds lock.
-  HRESULT TakeUpRotation() noexcept;
+  // Hands the scene the host's layout and turns it to a rotation the host asked
+  // for; caller holds lock.
+  HRESULT TakeUpHostRequests() noexcept;
   // Keeps the frame just presented for repaints; caller holds lock.
   void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
@@ -77,7 +79,7 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   const HWND window;
   platform::AtomicCount refCount{1};
   std::int32_t resizePending = 0;
-  std::int32_t rotation;  // changed only by TakeUpRotation
+  std::int32_t rotation;  // changed only by TakeUpHostRequests
   std::int32_t bottomMargin;
   RECT lastClientRect{};
   platform::ComPtr<IDirect3D9> direct3d;
@@ -99,9 +101,17 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // that failed after its device was made, or a SetD3DDevice it refused. Frames
   // then retry the re-creation.
   bool recreationIncomplete = false;
-  // A rotation from the host, not yet taken up by a frame or a repaint.
+  // The host's rotation and layout, recorded under a lock of their own: a frame
+  // holds `lock` for its whole length, device re-creation included, and the
+  // host's window thread must not wait for it. A frame or repaint reads them
+  // under `lock`, taking requestLock briefly inside it (never the other way).
+  platform::CriticalSection requestLock;
+  // A rotation not yet taken up by a frame or a repaint; each new one counts up
+  // rotationSerial, so that a frame clears only the request it took up.
   bool rotationPending = false;
   std::int32_t requestedRotation = 0;
+  std::uint32_t rotationSerial = 0;
+  scene::Layout requestedLayout;
   // Set for the whole of PresentImage: a repaint that the presenting thread
   // itself causes (a window message dispatched inside a device call) keeps out.
   bool framePresenting = false;

@@ -1,5 +1,5 @@
 // The host's controls at run time: drawing the last frame again, and turning
-// the picture without a new device.
+// the picture or changing its layout without a new device.
 #include "allocator/allocator.h"
 
 namespace vexturn::allocator {
@@ -25,7 +25,7 @@ HRESULT CAllocator::Repaint() {
   if (!lastFrame || !device) return S_FALSE;
 
   // A pending margin request is left to the next frame: it may need a new device.
-  if (const HRESULT hr = TakeUpRotation(); FAILED(hr)) return hr;
+  if (const HRESULT hr = TakeUpHostRequests(); FAILED(hr)) return hr;
   VMR9PresentationInfo info{};
   info.lpSurf = lastFrame.Get();
   info.szAspectRatio = lastAspectRatio;
@@ -34,20 +34,43 @@ HRESULT CAllocator::Repaint() {
 
 HRESULT CAllocator::Rotate(std::int32_t newRotation) {
   if (!IsDrawnRotation(newRotation)) return E_INVALIDARG;
-  const LockHolder hold(lock);
+  const LockHolder hold(requestLock);
   requestedRotation = newRotation;
   rotationPending = true;
+  ++rotationSerial;
   return S_OK;
 }
 
-HRESULT CAllocator::TakeUpRotation() noexcept {
-  if (!rotationPending) return S_OK;
+HRESULT CAllocator::SetLayout(const scene::Layout& layout) {
+  if (!scene::IsValidLayout(layout)) return E_INVALIDARG;
+  const LockHolder hold(requestLock);
+  requestedLayout = layout;
+  return S_OK;
+}
+
+HRESULT CAllocator::TakeUpHostRequests() noexcept {
+  bool turn = false;
+  std::int32_t turnTo = 0;
+  std::uint32_t serial = 0;
+  scene::Layout layout;
+  {
+    const LockHolder hold(requestLock);
+    layout = requestedLayout;
+    turn = rotationPending;
+    turnTo = requestedRotation;
+    serial = rotationSerial;
+  }
+  // Only recorded in the scene: the drawing acts on it.
+  scene.SetLayout(layout);
+  if (!turn) return S_OK;
   // The scene turns on the device: not for a window that is gone (kept pending).
   if (IsWindow(window) == FALSE) return kWindowGone;
-  rotation = requestedRotation;
+  rotation = turnTo;
   // Kept pending if the scene could not turn: the next frame tries again.
   if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;
-  rotationPending = false;
+  const LockHolder hold(requestLock);
+  // A turn the host asked for meanwhile stays pending for the next frame.
+  if (rotationSerial == serial) rotationPending = false;
   return S_OK;
 }
 

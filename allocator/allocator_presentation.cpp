@@ -60,7 +60,7 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
     return RecreateDevice();
   }
 
-  HRESULT hr = TakeUpRotation();
+  HRESULT hr = TakeUpHostRequests();
   if (SUCCEEDED(hr)) hr = RenderFrame(presInfo);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;

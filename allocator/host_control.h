@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "scene/layout.h"
 
 namespace vexturn::allocator {
 
@@ -20,6 +21,9 @@ struct IHostControl : IUnknown {
   // Records a new rotation (0, 90, 180 or 270) for the next frame or repaint;
   // E_INVALIDARG for any other value.
   virtual HRESULT STDMETHODCALLTYPE Rotate(std::int32_t rotation) = 0;
+  // Records the layout for the next frame or repaint; E_INVALIDARG for a field
+  // outside its values, and then nothing changes.
+  virtual HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) = 0;
 
  protected:
   ~IHostControl() = default;

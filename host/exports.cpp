@@ -1,8 +1,9 @@
 // LoadVexturn attaches a new allocator-presenter to a renderer; VexturnResize
 // sends it a new bottom margin, VexturnRepaint has it draw its last frame again
-// and VexturnRotate turns its picture.
+// VexturnRotate turns its picture and VexturnSetLayout lays it out.
 #include "host/exports.h"
 
+#include <cstring>
 #include <new>
 
 #include "allocator/allocator.h"
@@ -75,4 +76,19 @@ extern "C" HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT ro
   const ComPtr<IHostControl> control = HostControlOf(allocator);
   if (!control) return E_NOINTERFACE;
   return control->Rotate(rotation);
+}
+
+extern "C" HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout* layout) {
+  if (allocator == nullptr) return E_FAIL;
+  const ComPtr<IHostControl> control = HostControlOf(allocator);
+  if (!control) return E_NOINTERFACE;
+  if (layout == nullptr) return E_POINTER;
+  // The size says which version of the record the caller has: nothing past the
+  // fields of the version it names is read.
+  if (layout->size != vexturn::host::kLayoutSize) return E_INVALIDARG;
+  // One read of the host's memory, so that what is checked is what is applied.
+  VexturnLayout given{};
+  std::memcpy(&given, layout, sizeof given);
+  if (given.size != vexturn::host::kLayoutSize) return E_INVALIDARG;
+  return control->SetLayout(vexturn::scene::Layout{given.fit, given.margin, given.mirror, given.background});
 }

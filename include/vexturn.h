@@ -22,12 +22,18 @@ extern "C" {
 
 /* Attaches a new allocator-presenter to `renderer` (any interface of a VMR-9 in
  * renderless mode) for `window`. `rotation` is 0, 90, 180 or 270 degrees (other
- * values draw as 0); `bottomMargin` (0..9999 pixels) is kept clear at 90 and 270.
+ * values draw as 0). `bottomMargin` (0..9999 window pixels) is the strip at the
+ * bottom of the window kept for the host's controls: under VEXTURN_MARGIN_SQUEEZE
+ * (the layout until VexturnSetLayout says otherwise) the picture is squeezed
+ * above it at 90 and 270 and the margin has no effect at 0 and 180; under
+ * VEXTURN_MARGIN_FIT the picture is laid out in the area above it, aspect kept,
+ * at every rotation, and the strip shows the background.
  * On success *allocator (if not null) receives a reference the host releases. */
 HRESULT WINAPI LoadVexturn(HWND window, INT rotation, INT bottomMargin, IUnknown* renderer,
                            IVMRSurfaceAllocator9** allocator);
 
-/* Sets a new bottom margin, 0..9999 pixels; it takes effect at the next frame.
+/* Sets a new bottom margin, 0..9999 window pixels, kept clear as LoadVexturn
+ * says for each margin mode; it takes effect at the next frame.
  * E_FAIL for a null allocator, E_INVALIDARG for a margin outside 0..9999,
  * E_NOINTERFACE for a pointer that is not one of ours. */
 HRESULT WINAPI VexturnResize(IVMRSurfaceAllocator9* allocator, INT bottomMargin);
@@ -48,10 +54,43 @@ HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator);
  * allocator, E_NOINTERFACE for a pointer that is not one of ours. */
 HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation);
 
+/* How the picture is laid out in the window; see VexturnSetLayout. */
+#define VEXTURN_FIT_LETTERBOX 0u  /* the whole picture, aspect kept, bands around it */
+#define VEXTURN_FIT_FILL 1u       /* the whole area covered, aspect kept, centred, the overflow cut */
+#define VEXTURN_FIT_STRETCH 2u    /* the whole area covered exactly, aspect not kept */
+#define VEXTURN_MARGIN_SQUEEZE 0u /* at 90 and 270 the picture is squeezed above the margin */
+#define VEXTURN_MARGIN_FIT 1u     /* the picture is laid out above the margin at every rotation */
+
+typedef struct VexturnLayout {
+  UINT32 size;         /* sizeof(VexturnLayout) = 20 on x86 and x64: the caller's version of the struct */
+  UINT32 fit;          /* VEXTURN_FIT_LETTERBOX (0), VEXTURN_FIT_FILL (1), VEXTURN_FIT_STRETCH (2) */
+  UINT32 margin;       /* VEXTURN_MARGIN_SQUEEZE (0, today's rule), VEXTURN_MARGIN_FIT (1) */
+  UINT32 mirror;       /* 0, or 1: the picture mirrored left to right as it is seen on screen */
+  D3DCOLOR background; /* everything the picture does not cover: bands and margin strip */
+} VexturnLayout;
+
+/* The layout every allocator starts with: letterboxed, squeezed above the
+ * margin at 90 and 270, not mirrored, on opaque white. */
+#define VEXTURN_LAYOUT_INIT \
+  { sizeof(VexturnLayout), VEXTURN_FIT_LETTERBOX, VEXTURN_MARGIN_SQUEEZE, 0, 0xFFFFFFFF }
+
+/* Sets how the picture is laid out, from the next frame or repaint on (a repaint
+ * shows it at once); no new device is made, and the call never waits for a frame.
+ * Every field is applied as given: a zero-filled struct with `size` set is
+ * letterbox, squeeze, no mirror, black. The background is drawn opaque whatever
+ * its alpha byte: the window shows no transparency. Mirroring flips the turned
+ * picture left to right as it is seen on screen, at every rotation; a later
+ * VexturnRotate keeps the layout. E_FAIL for a null allocator, E_NOINTERFACE for
+ * a pointer that is not one of ours, E_POINTER for a null layout, E_INVALIDARG
+ * for a `size` other than 20 or a `fit`, `margin` or `mirror` outside its values
+ * (nothing changes). */
+HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout* layout);
+
 typedef HRESULT(WINAPI* LoadVexturnFunction)(HWND, INT, INT, IUnknown*, IVMRSurfaceAllocator9**);
 typedef HRESULT(WINAPI* VexturnResizeFunction)(IVMRSurfaceAllocator9*, INT);
 typedef HRESULT(WINAPI* VexturnRepaintFunction)(IVMRSurfaceAllocator9*);
 typedef HRESULT(WINAPI* VexturnRotateFunction)(IVMRSurfaceAllocator9*, INT);
+typedef HRESULT(WINAPI* VexturnSetLayoutFunction)(IVMRSurfaceAllocator9*, const VexturnLayout*);
 
 #ifdef __cplusplus
 }

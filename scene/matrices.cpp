@@ -86,4 +86,20 @@ D3DMATRIX& MakeFitPerspective(D3DMATRIX& result, float fovY, float aspect, float
   return result;
 }
 
+D3DMATRIX& MakeCoverPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf) {
+  // No shape to cover for an empty, negative or unbounded aspect: fitted instead,
+  // as the fit rule has it.
+  if (!(aspect > 0.0f) || !std::isfinite(aspect)) return MakeFitPerspective(result, fovY, aspect, zn, zf);
+  MakeFitPerspective(result, fovY, aspect, zn, zf);
+  const float yScale = FitScale(fovY);
+  if (aspect >= 1.0f) {
+    result._11 = yScale;
+    result._22 = yScale * aspect;
+  } else {
+    result._11 = yScale / aspect;
+    result._22 = yScale;
+  }
+  return result;
+}
+
 }  // namespace vexturn::scene

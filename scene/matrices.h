@@ -19,4 +19,9 @@ float FitScale(float fovY);
 // side, so that a square filling the view fits whatever the viewport's shape.
 D3DMATRIX& MakeFitPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf);
 
+// The same projection with the field of view `fovY` across the viewport's longer
+// side, so that a square filling the view covers the viewport, its overflow cut.
+// An aspect that is not a positive finite number gets the fit projection.
+D3DMATRIX& MakeCoverPerspective(D3DMATRIX& result, float fovY, float aspect, float zn, float zf);
+
 }  // namespace vexturn::scene

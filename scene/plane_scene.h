@@ -1,11 +1,13 @@
-// CPlaneScene: the video quad and the camera that shows it turned, fitted and
-// lifted clear of the bottom margin.
+// CPlaneScene: the video quad and the camera that shows it turned, laid out as
+// the host chose (fitted, filling or stretched, mirrored or not) and kept clear
+// of the bottom margin.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
+#include "scene/layout.h"
 
 namespace vexturn::scene {
 
@@ -38,8 +40,9 @@ class CPlaneScene {
   // Draws one frame of `texture` into render target 0; does not present.
   HRESULT Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept;
 
-  // Moves the quad's bottom edge for the margin and uploads the vertices if the
-  // buffer does not hold them already.
+  // Moves the quad's bottom edge for the margin where the layout squeezes the
+  // quad (letterboxed, squeezed, at 90 and 270), back to the square elsewhere, and
+  // uploads the vertices if the buffer does not hold them already.
   void ApplyBottomMargin(std::int32_t clientHeight) noexcept;
 
   // Turns the picture to `rotation`: the quad goes back to the full square (the
@@ -60,6 +63,10 @@ class CPlaneScene {
     bufferFilled_ = false;
   }
 
+  // Takes effect at the next Render; the layout outlives Prepare and Rotate.
+  void SetLayout(const Layout& layout) noexcept { layout_ = layout; }
+  const Layout& CurrentLayout() const noexcept { return layout_; }
+
   void SetBottomMargin(std::int32_t bottomMargin) noexcept { bottomMargin_ = bottomMargin; }
   std::int32_t BottomMargin() const noexcept { return bottomMargin_; }
   std::int32_t Rotation() const noexcept { return rotation_; }
@@ -69,9 +76,31 @@ class CPlaneScene {
   float BackBufferAspect() const noexcept { return backBufferAspect_; }
 
  private:
+  // What the projection is made from: the picture's aspect factor, the area the
+  // fit lays the picture out over, the viewport that area is mapped onto (whose
+  // pixels the half-pixel offset lines up with), the fit and the mirror.
+  struct ProjectionShape {
+    float factor;
+    UINT areaWidth;
+    UINT areaHeight;
+    UINT mappedWidth;
+    UINT mappedHeight;
+    std::uint32_t fit;
+    std::uint32_t mirror;
+    bool operator==(const ProjectionShape&) const = default;
+  };
+
   HRESULT SetFixedStates(IDirect3DDevice9* device) noexcept;
   HRESULT SetCamera(IDirect3DDevice9* device) noexcept;
-  HRESULT SetProjection(IDirect3DDevice9* device, float aspect) noexcept;
+  // The back buffer's own projection, letterboxed, for a square picture: what a
+  // new device or a turn starts from.
+  HRESULT SetInitialProjection(IDirect3DDevice9* device) noexcept;
+  HRESULT SetProjection(IDirect3DDevice9* device, const ProjectionShape& shape) noexcept;
+  // The shape for this frame: `factor` laid out by the layout for the back buffer,
+  // a client area `clientHeight` high and the bottom margin.
+  ProjectionShape ShapeFor(float factor, std::int32_t clientHeight) const noexcept;
+  // True where the margin moves the quad's edge instead of narrowing the viewport.
+  bool SqueezesQuad() const noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
   // Fills the vertex buffer with the vertices unless it holds them already.
   void UploadVertices() noexcept;
@@ -88,6 +117,9 @@ class CPlaneScene {
   SceneVertex bufferVertices_[kSceneVertexCount] = {};
   bool bufferFilled_ = false;
   float videoAspect_ = 1.0f;
+  // What the device's projection was made from.
+  ProjectionShape projected_{};
+  Layout layout_;
   float backBufferAspect_ = 1.0f;
   // The back buffer the device was made with, for the projection's half-pixel offset.
   UINT backBufferWidth_ = 0;

@@ -1,5 +1,6 @@
-// Preparing a device for the quad and drawing one frame.
+// Preparing a device for the quad and drawing one frame, laid out as the host chose.
 #include <cstring>
+#include <limits>
 
 #include "scene/matrices.h"
 #include "scene/plane_scene.h"
@@ -10,7 +11,9 @@ namespace {
 constexpr float kFieldOfViewY = 0.7853982f;  // pi/4
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 100.0f;
-constexpr D3DCOLOR kClearColour = 0xFFFFFFFFu;
+// The window shows no transparency: the background is drawn opaque whatever
+// alpha the host gave it.
+constexpr D3DCOLOR kOpaque = 0xFF000000u;
 
 struct RenderStateValue {
   D3DRENDERSTATETYPE state;
@@ -68,6 +71,19 @@ void AddHalfPixelOffset(D3DMATRIX& projection, UINT width, UINT height) {
   if (height != 0) projection._32 = 1.0f / static_cast<float>(height);
 }
 
+// The rows of a back buffer `height` rows high above a margin of `margin` window
+// pixels: Present stretches the back buffer over a client area `clientHeight`
+// high, so on screen the strip is the margin's height. At least one row is left,
+// as for the squeezed quad; an unknown client height takes the margin as rows.
+UINT RowsAboveMargin(UINT height, std::int32_t margin, std::int32_t clientHeight) {
+  const std::int64_t rows =
+      clientHeight >= 1 ? static_cast<std::int64_t>(margin) * height / clientHeight : static_cast<std::int64_t>(margin);
+  std::int64_t above = static_cast<std::int64_t>(height) - rows;
+  if (above < 1) above = 1;
+  if (above > static_cast<std::int64_t>(height)) above = height;
+  return static_cast<UINT>(above);
+}
+
 // The camera's up vector gives the picture's rotation on screen.
 D3DVECTOR UpVectorFor(std::int32_t rotation) {
   switch (rotation) {
@@ -113,13 +129,12 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   RememberBufferContents();
   if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
 
-  videoAspect_ = 1.0f;
   backBufferWidth_ = description.Width;
   backBufferHeight_ = description.Height;
   backBufferAspect_ =
       description.Height == 0 ? 1.0f : static_cast<float>(description.Width) / static_cast<float>(description.Height);
 
-  if (const HRESULT hr = SetProjection(device, backBufferAspect_); FAILED(hr)) return hr;
+  if (const HRESULT hr = SetInitialProjection(device); FAILED(hr)) return hr;
   return SetCamera(device);
 }
 
@@ -129,9 +144,8 @@ HRESULT CPlaneScene::Rotate(IDirect3DDevice9* device, std::int32_t rotation) noe
   if (device == nullptr || !vertexBuffer_) return S_OK;
   UploadVertices();
   // The aspect factor is formed the other way about after a quarter turn: start
-  // from the back buffer's, as Prepare does; the next Render fits the picture.
-  videoAspect_ = 1.0f;
-  if (const HRESULT hr = SetProjection(device, backBufferAspect_); FAILED(hr)) return hr;
+  // from the back buffer's, as Prepare does; the next Render lays the picture out.
+  if (const HRESULT hr = SetInitialProjection(device); FAILED(hr)) return hr;
   return SetCamera(device);
 }
 
@@ -145,11 +159,56 @@ HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
   return S_OK;
 }
 
-HRESULT CPlaneScene::SetProjection(IDirect3DDevice9* device, float aspect) noexcept {
+HRESULT CPlaneScene::SetInitialProjection(IDirect3DDevice9* device) noexcept {
+  videoAspect_ = 1.0f;
+  const ProjectionShape shape{1.0f,          backBufferWidth_, backBufferHeight_, backBufferWidth_,
+                              backBufferHeight_, kFitLetterbox, 0};
+  // Until the device has it, no frame takes the device's projection for this one.
+  projected_ = shape;
+  projected_.factor = std::numeric_limits<float>::quiet_NaN();
+  if (const HRESULT hr = SetProjection(device, shape); FAILED(hr)) return hr;
+  projected_ = shape;
+  return S_OK;
+}
+
+HRESULT CPlaneScene::SetProjection(IDirect3DDevice9* device, const ProjectionShape& shape) noexcept {
+  const float areaAspect =
+      shape.areaHeight == 0 ? 1.0f : static_cast<float>(shape.areaWidth) / static_cast<float>(shape.areaHeight);
+  const float aspect = shape.factor * areaAspect;
   D3DMATRIX projection;
-  MakeFitPerspective(projection, kFieldOfViewY, aspect, kNearPlane, kFarPlane);
-  AddHalfPixelOffset(projection, backBufferWidth_, backBufferHeight_);
+  if (shape.fit == kFitFill) {
+    MakeCoverPerspective(projection, kFieldOfViewY, aspect, kNearPlane, kFarPlane);
+  } else if (shape.fit == kFitStretch) {
+    // The quad covers the area exactly, whatever the picture's own aspect.
+    MakeFitPerspective(projection, kFieldOfViewY, 1.0f, kNearPlane, kFarPlane);
+  } else {
+    MakeFitPerspective(projection, kFieldOfViewY, aspect, kNearPlane, kFarPlane);
+  }
+  // The projection's x is the screen's: flipping it mirrors the turned picture
+  // left to right on screen. The half-pixel offset is not flipped, since the
+  // pixel centres stay where they are.
+  if (shape.mirror != 0) projection._11 = -projection._11;
+  AddHalfPixelOffset(projection, shape.mappedWidth, shape.mappedHeight);
   return device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+CPlaneScene::ProjectionShape CPlaneScene::ShapeFor(float factor, std::int32_t clientHeight) const noexcept {
+  ProjectionShape shape{factor,           backBufferWidth_, backBufferHeight_, backBufferWidth_,
+                        backBufferHeight_, layout_.fit,      layout_.mirror};
+  if (layout_.margin == kMarginFit) {
+    // The picture's area is the part above the margin, at every rotation.
+    shape.areaHeight = RowsAboveMargin(backBufferHeight_, bottomMargin_, clientHeight);
+    shape.mappedHeight = shape.areaHeight;
+  } else if (IsQuarterTurn(rotation_) && !SqueezesQuad()) {
+    // Laid out over the whole back buffer, then squeezed into the rows above the
+    // margin: what covers the area stays above the margin, the overflow cut.
+    shape.mappedHeight = RowsAboveMargin(backBufferHeight_, bottomMargin_, clientHeight);
+  }
+  return shape;
+}
+
+bool CPlaneScene::SqueezesQuad() const noexcept {
+  return layout_.margin == kMarginSqueeze && layout_.fit == kFitLetterbox;
 }
 
 HRESULT CPlaneScene::SetCamera(IDirect3DDevice9* device) noexcept {
@@ -168,23 +227,36 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   if (!vertexBuffer_) return D3DERR_INVALIDCALL;
 
   // A zero cx would give an infinite or zero factor and collapse the picture to a
-  // line, so such a ratio keeps the projection, as a zero cy does.
+  // line, so such a ratio keeps the factor, as a zero cy does.
+  float factor = videoAspect_;
   if (aspectRatio.cy >= 1 && aspectRatio.cx != 0) {
     const float cx = static_cast<float>(aspectRatio.cx);
     const float cy = static_cast<float>(aspectRatio.cy);
-    const float factor = IsQuarterTurn(rotation_) ? cx / cy : cy / cx;
-    if (!(factor == videoAspect_)) {
-      // Remembered only once the device has it: a failed set is tried again
-      // next frame instead of leaving a stale projection for good.
-      if (const HRESULT hr = SetProjection(device, factor * backBufferAspect_); FAILED(hr)) return hr;
-      videoAspect_ = factor;
-    }
+    factor = IsQuarterTurn(rotation_) ? cx / cy : cy / cx;
   }
 
   RECT client{};
-  if (GetClientRect(window_, &client) != FALSE) ApplyBottomMargin(client.bottom - client.top);
+  const bool clientRead = GetClientRect(window_, &client) != FALSE;
+  const std::int32_t clientHeight = clientRead ? client.bottom - client.top : 0;
 
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+  const ProjectionShape shape = ShapeFor(factor, clientHeight);
+  if (!(shape == projected_)) {
+    // Remembered only once the device has it: a failed set is tried again
+    // next frame instead of leaving a stale projection for good.
+    if (const HRESULT hr = SetProjection(device, shape); FAILED(hr)) return hr;
+    projected_ = shape;
+    videoAspect_ = factor;
+  }
+
+  if (clientRead) ApplyBottomMargin(clientHeight);
+
+  // The whole back buffer, margin strip included: render target 0 was just set,
+  // so the viewport is all of it, and a Clear covers only the viewport.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, layout_.background | kOpaque, 1.0f, 0);
+  if (shape.mappedHeight < backBufferHeight_) {
+    const D3DVIEWPORT9 viewport{0, 0, shape.mappedWidth, shape.mappedHeight, 0.0f, 1.0f};
+    if (const HRESULT hr = device->SetViewport(&viewport); FAILED(hr)) return hr;
+  }
   return DrawQuad(device, texture);
 }
 
@@ -210,8 +282,9 @@ HRESULT CPlaneScene::DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* textu
 
 void CPlaneScene::ApplyBottomMargin(std::int32_t clientHeight) noexcept {
   if (clientHeight < 1) return;
-  // In 64 bits: any 32-bit margin may arrive from the host.
-  std::int64_t kept = static_cast<std::int64_t>(clientHeight) - bottomMargin_;
+  // In 64 bits: any 32-bit margin may arrive from the host. Where the layout
+  // keeps the margin clear by the viewport, the quad stays the whole square.
+  std::int64_t kept = static_cast<std::int64_t>(clientHeight) - (SqueezesQuad() ? bottomMargin_ : 0);
   if (kept <= 0) kept = 1;
   const float fraction = static_cast<float>(2 * kept) / static_cast<float>(clientHeight);
   if (rotation_ == 270) {

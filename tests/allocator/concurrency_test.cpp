@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "host/exports.h"
 #include "tests/allocator/attached_allocator.h"
 
 namespace vexturn::allocator {
@@ -122,6 +123,72 @@ TEST_F(ConcurrencyTest, RepaintsAndTurnsFromTheHostDuringFramesNeverWaitOrLeak) 
   EXPECT_EQ(Access::rotation(allocator), lastTurn);
   EXPECT_EQ(Access::scene(allocator).Rotation(), lastTurn);
   EXPECT_EQ(session.Repaint(), S_OK) << "with no frame in progress a repaint draws";
+  EXPECT_TRUE(Access::LockIsFree(allocator));
+  EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
+  session.HostRelease();
+}
+
+TEST_F(ConcurrencyTest, LayoutsFromTheHostDuringFramesAndRepaintsAreTakenUpWhole) {
+  AttachAndAllocate(90);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  // Layouts whose fields all differ, so that a frame that took up half of one
+  // and half of another would show as none of them.
+  const VexturnLayout layouts[] = {
+      {host::kLayoutSize, 0, 0, 0, 0xFFFFFFFFu},
+      {host::kLayoutSize, 1, 1, 1, 0xFF000000u},
+      {host::kLayoutSize, 2, 0, 0, 0xFF336699u},
+      {host::kLayoutSize, 1, 1, 0, 0x00FF0000u},
+  };
+  const auto known = [&layouts](const scene::Layout& layout) {
+    for (const VexturnLayout& given : layouts) {
+      if (layout == scene::Layout{given.fit, given.margin, given.mirror, given.background}) return true;
+    }
+    return false;
+  };
+  constexpr int kLeastRounds = 600;
+  constexpr int kLeastFrames = 300;
+  constexpr int kMostRounds = 1000000;
+  constexpr std::int32_t kTurns[] = {0, 90, 180, 270};
+  CAllocator& allocator = Allocator();
+  platform.KeepCallLog(false);
+
+  std::atomic<bool> hostDone{false};
+  std::atomic<int> frames{0};
+  std::atomic<int> hostFailures{0};
+  std::atomic<int> lastRound{0};
+  std::thread host([&] {
+    for (int round = 1; round <= kMostRounds; ++round) {
+      if (session.SetLayout(layouts[round % 4]) != S_OK) ++hostFailures;
+      if (round % 3 == 0 && session.Rotate(kTurns[round % 4]) != S_OK) ++hostFailures;
+      const HRESULT repainted = session.Repaint();
+      if (repainted != S_OK && repainted != S_FALSE) ++hostFailures;
+      lastRound = round;
+      if (round >= kLeastRounds && frames.load() >= kLeastFrames) break;
+      if (round % 16 == 0) std::this_thread::yield();
+    }
+    hostDone = true;
+  });
+
+  int frameFailures = 0;
+  int tornLayouts = 0;
+  while (!hostDone.load()) {
+    if (session.PresentFrame(kWide) != S_OK) ++frameFailures;
+    {
+      const platform::LockHolder hold(Access::lock(allocator));
+      if (!known(Access::scene(allocator).CurrentLayout())) ++tornLayouts;
+    }
+    ++frames;
+  }
+  host.join();
+  platform.KeepCallLog(true);
+
+  EXPECT_EQ(hostFailures.load(), 0);
+  EXPECT_EQ(frameFailures, 0);
+  EXPECT_EQ(tornLayouts, 0);
+  // The last layout is taken up by the next frame.
+  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
+  const VexturnLayout& last = layouts[lastRound.load() % 4];
+  EXPECT_EQ(Access::scene(allocator).CurrentLayout(), (scene::Layout{last.fit, last.margin, last.mirror, last.background}));
   EXPECT_TRUE(Access::LockIsFree(allocator));
   EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
   session.HostRelease();

@@ -1,5 +1,7 @@
 #include "tests/fakes/fake_device.h"
 
+#include <algorithm>
+
 namespace vexturn::fakes {
 namespace {
 
@@ -32,6 +34,7 @@ FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight,
   // reference as its own and one as the bound target.
   boundTarget_ = backBuffer_;
   backBuffer_->AddRef();
+  viewport_ = D3DVIEWPORT9{0, 0, backBufferWidth, backBufferHeight, 0.0f, 1.0f};
 }
 
 void FakeDevice::OnFinalRelease() {
@@ -170,7 +173,12 @@ HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (const auto failed = Enter("SetRenderTarget", Numbers({index}) + "," + Describe(surface))) return *failed;
   CheckSurface("SetRenderTarget", surface);
   renderTargetsSet.push_back(surface);
-  if (index == 0 && surface != nullptr) Rebind(boundTarget_, surface);
+  if (index == 0 && surface != nullptr) {
+    Rebind(boundTarget_, surface);
+    // A new render target 0 resets the viewport to the whole of it.
+    const auto* const fake = dynamic_cast<FakeSurface*>(surface);
+    if (fake != nullptr) viewport_ = D3DVIEWPORT9{0, 0, fake->Width(), fake->Height(), 0.0f, 1.0f};
+  }
   return S_OK;
 }
 
@@ -206,6 +214,23 @@ HRESULT FakeDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
                                              std::to_string(z))) {
     return *failed;
   }
+  // Direct3D 9 clears only inside the viewport: no rectangles is the whole of
+  // it, and every rectangle is clipped to it.
+  const LONG left = static_cast<LONG>(viewport_.X);
+  const LONG top = static_cast<LONG>(viewport_.Y);
+  const LONG right = static_cast<LONG>(viewport_.X + viewport_.Width);
+  const LONG bottom = static_cast<LONG>(viewport_.Y + viewport_.Height);
+  ClearRecord record{{}, color};
+  if (count == 0 || rects == nullptr) {
+    record.areas.push_back(RECT{left, top, right, bottom});
+  } else {
+    for (DWORD i = 0; i < count; ++i) {
+      const RECT clipped{std::max(rects[i].x1, left), std::max(rects[i].y1, top), std::min(rects[i].x2, right),
+                         std::min(rects[i].y2, bottom)};
+      if (clipped.left < clipped.right && clipped.top < clipped.bottom) record.areas.push_back(clipped);
+    }
+  }
+  clearsDone.push_back(record);
   ++clears;
   return S_OK;
 }
@@ -214,6 +239,25 @@ HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
   if (const auto failed = Enter("SetTransform", Numbers({state}))) return *failed;
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
   transforms.push_back({state, *matrix});
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetViewport(const D3DVIEWPORT9* viewport) {
+  if (viewport == nullptr) {
+    if (const auto failed = Enter("SetViewport", "null")) return *failed;
+    return D3DERR_INVALIDCALL;
+  }
+  if (const auto failed = Enter("SetViewport", Numbers({viewport->X, viewport->Y, viewport->Width, viewport->Height}))) {
+    return *failed;
+  }
+  // Direct3D 9 refuses a viewport that reaches outside render target 0.
+  const auto* const target = dynamic_cast<FakeSurface*>(boundTarget_);
+  if (target != nullptr && (std::uint64_t{viewport->X} + viewport->Width > target->Width() ||
+                            std::uint64_t{viewport->Y} + viewport->Height > target->Height())) {
+    return D3DERR_INVALIDCALL;
+  }
+  viewport_ = *viewport;
+  viewportsSet.push_back(*viewport);
   return S_OK;
 }
 
@@ -255,7 +299,7 @@ HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     return *failed;
   }
   if (!inScene) FakePlatform::Current().ReportViolation("DrawPrimitive outside a scene");
-  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_});
+  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_, viewport_});
   return S_OK;
 }
 

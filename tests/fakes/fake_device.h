@@ -32,6 +32,14 @@ struct DrawRecord {
   IDirect3DVertexBuffer9* stream;  // bound at stream 0 when drawn
   UINT stride;
   DWORD fvf;
+  D3DVIEWPORT9 viewport;  // in force when drawn
+};
+
+// What one Clear covered: its rectangles (or the whole viewport, for none)
+// clipped to the viewport, as Direct3D 9 clears them, and the colour.
+struct ClearRecord {
+  std::vector<RECT> areas;
+  D3DCOLOR colour;
 };
 
 struct StretchRecord {
@@ -62,6 +70,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<StretchRecord> stretches;
   std::vector<IDirect3DBaseTexture9*> texturesSet;  // stage 0, in order
   std::vector<IDirect3DSurface9*> renderTargetsSet;
+  std::vector<D3DVIEWPORT9> viewportsSet;
+  std::vector<ClearRecord> clearsDone;
   std::vector<FakeTexture*> texturesCreated;
   std::vector<FakeVertexBuffer*> vertexBuffersCreated;
   int presents = 0;
@@ -75,6 +85,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
   HWND Window() const { return window_; }
+  const D3DVIEWPORT9& Viewport() const { return viewport_; }
   // The last matrix set for `type`, or null.
   const D3DMATRIX* LastTransform(D3DTRANSFORMSTATETYPE type) const;
   int TransformCount(D3DTRANSFORMSTATETYPE type) const;
@@ -103,6 +114,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                   DWORD stencil) override;
   HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* viewport) override;
   HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
   HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
   HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
@@ -128,6 +140,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DSurface9* boundTarget_ = nullptr;
   IDirect3DBaseTexture9* boundTexture_ = nullptr;
   IDirect3DVertexBuffer9* boundStream_ = nullptr;
+  // Set to the whole of render target 0 whenever a target is set, as Direct3D 9 does.
+  D3DVIEWPORT9 viewport_{};
   UINT boundStride_ = 0;
   DWORD fvf_ = 0;
   std::size_t cooperativeCalls_ = 0;

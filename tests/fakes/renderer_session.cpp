@@ -67,6 +67,11 @@ HRESULT RendererSession::Rotate(std::int32_t rotation) {
   return Observed("VexturnRotate", [&] { return VexturnRotate(allocator, rotation); });
 }
 
+HRESULT RendererSession::SetLayout(const VexturnLayout& layout) {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
+  return Observed("VexturnSetLayout", [&] { return VexturnSetLayout(allocator, &layout); });
+}
+
 ULONG RendererSession::HostAddRef() {
   if (allocator_ == nullptr || hostReferences_.load() <= 0) return 0;
   ++hostReferences_;

@@ -16,6 +16,8 @@
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/fake_renderer.h"
 
+struct VexturnLayout;
+
 namespace vexturn::fakes {
 
 // One call the session made into the allocator or an export, with the range of
@@ -48,6 +50,7 @@ class RendererSession {
   HRESULT Resize(std::int32_t bottomMargin);  // VexturnResize
   HRESULT Repaint();                          // VexturnRepaint
   HRESULT Rotate(std::int32_t rotation);      // VexturnRotate
+  HRESULT SetLayout(const VexturnLayout& layout);  // VexturnSetLayout
   // References the host takes and drops on top of the one LoadVexturn gave it.
   // Safe to call from another thread while the renderer side runs.
   ULONG HostAddRef();

@@ -1,5 +1,6 @@
 // The exports: LoadVexturn attaching an allocator to a renderer, with every
-// failure and the references each outcome leaves, and VexturnResize's margins.
+// failure and the references each outcome leaves, VexturnResize's margins and
+// VexturnSetLayout's records.
 #include "host/exports.h"
 
 #include <gtest/gtest.h>
@@ -238,10 +239,13 @@ struct HostCall {
   std::function<HRESULT(IVMRSurfaceAllocator9*)> call;
 };
 
+constexpr VexturnLayout kFilledMirroredOnBlack{kLayoutSize, 1, 1, 1, 0xFF000000u};
+
 const HostCall kHostCalls[] = {
     {"VexturnResize", [](IVMRSurfaceAllocator9* a) { return VexturnResize(a, 48); }},
     {"VexturnRepaint", [](IVMRSurfaceAllocator9* a) { return VexturnRepaint(a); }},
     {"VexturnRotate", [](IVMRSurfaceAllocator9* a) { return VexturnRotate(a, 90); }},
+    {"VexturnSetLayout", [](IVMRSurfaceAllocator9* a) { return VexturnSetLayout(a, &kFilledMirroredOnBlack); }},
 };
 
 TEST_F(ExportsTest, HostCallsOnAPointerNotOfOursAnswerNoInterfaceAndUseNothingOfIt) {
@@ -268,7 +272,7 @@ TEST_F(ExportsTest, HostCallsWithoutAllocatorFail) {
 TEST_F(ExportsTest, HostCallsReachOurAllocatorThroughTheirOwnReference) {
   IVMRSurfaceAllocator9* allocator = nullptr;
   ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
-  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK};
+  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK, S_OK};
   for (std::size_t index = 0; index < std::size(kHostCalls); ++index) {
     SCOPED_TRACE(kHostCalls[index].name);
     EXPECT_EQ(kHostCalls[index].call(allocator), expected[index]);
@@ -276,6 +280,80 @@ TEST_F(ExportsTest, HostCallsReachOurAllocatorThroughTheirOwnReference) {
     allocator->Release();
   }
   EXPECT_EQ(VexturnRotate(allocator, 45), E_INVALIDARG);
+  EXPECT_EQ(allocator->Release(), 1u);
+}
+
+// --- VexturnSetLayout -------------------------------------------------------------
+
+TEST_F(ExportsTest, VexturnSetLayoutChecksItsArgumentsInOrder) {
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
+  ForeignAllocator& foreign = *platform.Make<ForeignAllocator>();
+  const VexturnLayout bad{0, 7, 7, 7, 0};
+  struct Case {
+    const char* name;
+    IVMRSurfaceAllocator9* allocator;
+    const VexturnLayout* layout;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"no allocator, no layout", nullptr, nullptr, E_FAIL},
+      {"no allocator, a bad layout", nullptr, &bad, E_FAIL},
+      {"not ours, no layout", &foreign, nullptr, E_NOINTERFACE},
+      {"not ours, a bad layout", &foreign, &bad, E_NOINTERFACE},
+      {"ours, no layout", allocator, nullptr, E_POINTER},
+      {"ours, a bad layout", allocator, &bad, E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(VexturnSetLayout(c.allocator, c.layout), c.expected);
+  }
+  EXPECT_EQ(foreign.calls, 0);
+  EXPECT_EQ(Access::requestedLayout(Access::Of(allocator)), scene::Layout{}) << "nothing was recorded";
+  foreign.Release();
+  EXPECT_EQ(allocator->Release(), 1u);
+}
+
+TEST_F(ExportsTest, VexturnSetLayoutRecordsEveryValidRecordAndRefusesTheRestWithoutChange) {
+  struct Case {
+    const char* name;
+    VexturnLayout layout;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"today's layout", {kLayoutSize, 0, 0, 0, 0xFFFFFFFFu}, S_OK},
+      {"zero-filled: letterbox, squeeze, no mirror, black", {kLayoutSize, 0, 0, 0, 0}, S_OK},
+      {"fill above the margin, mirrored", {kLayoutSize, 1, 1, 1, 0xFF336699u}, S_OK},
+      {"stretch", {kLayoutSize, 2, 0, 0, 0x80FFFFFFu}, S_OK},
+      {"size 0", {0, 0, 0, 0, 0}, E_INVALIDARG},
+      {"size 16, without the background", {16, 0, 0, 0, 0}, E_INVALIDARG},
+      {"size 19", {19, 0, 0, 0, 0}, E_INVALIDARG},
+      {"size 21", {21, 0, 0, 0, 0}, E_INVALIDARG},
+      {"size 24, a later version's", {24, 0, 0, 0, 0}, E_INVALIDARG},
+      {"size all ones", {0xFFFFFFFFu, 0, 0, 0, 0}, E_INVALIDARG},
+      {"fit 3", {kLayoutSize, 3, 0, 0, 0}, E_INVALIDARG},
+      {"fit all ones", {kLayoutSize, 0xFFFFFFFFu, 0, 0, 0}, E_INVALIDARG},
+      {"margin 2", {kLayoutSize, 0, 2, 0, 0}, E_INVALIDARG},
+      {"mirror 2", {kLayoutSize, 0, 0, 2, 0}, E_INVALIDARG},
+      {"mirror all ones", {kLayoutSize, 0, 0, 0xFFFFFFFFu, 0}, E_INVALIDARG},
+  };
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 90, 48, renderer.Identity(), &allocator), S_OK);
+  allocator::CAllocator& object = Access::Of(allocator);
+  const scene::Layout before{2, 1, 1, 0x00ABCDEFu};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VexturnSetLayout(allocator, &kFilledMirroredOnBlack), S_OK);
+    const VexturnLayout start{kLayoutSize, before.fit, before.margin, before.mirror, before.background};
+    ASSERT_EQ(VexturnSetLayout(allocator, &start), S_OK);
+    platform.ClearLog();
+    EXPECT_EQ(VexturnSetLayout(allocator, &c.layout), c.expected);
+    const scene::Layout given{c.layout.fit, c.layout.margin, c.layout.mirror, c.layout.background};
+    EXPECT_EQ(Access::requestedLayout(object), c.expected == S_OK ? given : before);
+    // Only recorded: the drawing and the device are the next frame's.
+    EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
+    EXPECT_EQ(Access::scene(object).CurrentLayout(), scene::Layout{}) << "the scene waits for a frame";
+  }
   EXPECT_EQ(allocator->Release(), 1u);
 }
 

@@ -480,9 +480,10 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
 
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
 
-  // Upright, the margin moves nothing: the buffer holds the vertices already.
+  // Upright, the margin moves nothing: the buffer holds the vertices already. The
+  // client area is read first: the layout's area may depend on its height.
   const std::vector<std::string> expected = {
-      "SetTransform",  "GetClientRect",        "Clear",
+      "GetClientRect", "SetTransform",         "Clear",
       "BeginScene",    "SetTexture",           "SetTextureStageState",
       "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
       "SetStreamSource", "SetFVF",             "DrawPrimitive",
@@ -617,7 +618,7 @@ TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndIsTriedAgain) {
   platform.FailNth("SetTransform", 1, kInjected);
 
   EXPECT_EQ(RenderFrame(SIZE{4, 3}), kInjected);
-  EXPECT_EQ(CallsWithoutCounting(), std::vector<std::string>{"SetTransform"});
+  EXPECT_EQ(CallsWithoutCounting(), (std::vector<std::string>{"GetClientRect", "SetTransform"}));
   EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
 
   // The device never got the projection: the same ratio sets it on the next frame.

@@ -32,6 +32,7 @@ struct AllocatorTestAccess {
   static platform::ComPtr<IDirect3DSurface9>& lastFrame(CAllocator& a) { return a.lastFrame; }
   static bool rotationPending(CAllocator& a) { return a.rotationPending; }
   static std::int32_t requestedRotation(CAllocator& a) { return a.requestedRotation; }
+  static scene::Layout requestedLayout(CAllocator& a) { return a.requestedLayout; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
   // The caller holds the lock, as every caller of OpenDevice does.
