@@ -92,7 +92,7 @@ constexpr const char* kFailableCalls[] = {
     "Clear",           "SetTransform",       "SetRenderState",     "SetTexture",       "SetTextureStageState",
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
-    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper",
+    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "SetViewport",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
@@ -162,7 +162,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 24) {
+    switch (input.Byte() % 25) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -186,7 +186,8 @@ class Session {
       case 20: return ReallocateInsideChanges(input);
       case 21: return DestroyWindow();
       case 22: return Repaint(input);
-      default: return Rotate(input);
+      case 23: return Rotate(input);
+      default: return SetLayout(input);
     }
   }
 
@@ -249,6 +250,31 @@ class Session {
     const bool drawn = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
     const HRESULT expected = allocator == nullptr ? E_FAIL : drawn ? S_OK : E_INVALIDARG;
     if (hr != expected) Finding("VexturnRotate answered another code than its argument calls for");
+  }
+
+  // A layout is only recorded: it answers as its record calls for, asks nothing of
+  // the platform and makes no device.
+  void SetLayout(Input& input) {
+    VexturnLayout layout{};
+    const bool plausible = input.Flag();
+    layout.size = plausible ? host::kLayoutSize : input.Word();
+    layout.fit = plausible ? input.Byte() % 4 : input.Word();
+    layout.margin = plausible ? input.Byte() % 3 : input.Word();
+    layout.mirror = plausible ? input.Byte() % 3 : input.Word();
+    layout.background = input.Word();
+    const bool withoutLayout = input.Byte() % 16 == 0;
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    const std::size_t devices = DevicesMade();
+    const int callsBefore = platform_.FailableCallCount();
+    const HRESULT hr = VexturnSetLayout(allocator, withoutLayout ? nullptr : &layout);
+    Trace("VexturnSetLayout", hr, layout.fit);
+    const bool valid = layout.size == host::kLayoutSize && layout.fit <= 2 && layout.margin <= 1 && layout.mirror <= 1;
+    const HRESULT expected = allocator == nullptr ? E_FAIL : withoutLayout ? E_POINTER : valid ? S_OK : E_INVALIDARG;
+    if (hr != expected) Finding("VexturnSetLayout answered another code than its record calls for");
+    if (platform_.FailableCallCount() != callsBefore) Finding("VexturnSetLayout called the platform");
+    if (DevicesMade() != devices) Finding("VexturnSetLayout made a device");
   }
 
   std::size_t DevicesMade() const {

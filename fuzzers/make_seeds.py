@@ -99,6 +99,14 @@ def rotate(rotation_index):
     return [23, 1, rotation_index, 1]
 
 
+def set_layout(fit=0, margin=0, mirror=0, background=0xFFFFFFFF):
+    return [24, 1, fit, margin, mirror, *struct.pack("<I", background), 1, 1]
+
+
+def set_layout_refused():
+    return [24, 1, 3, 0, 0, 0, 0, 0, 0, 1, 1]  # fit 3
+
+
 def releases():
     return [18, 19, 0]
 
@@ -132,6 +140,10 @@ SEEDS = {
     + rotate(ROT270) + frames(1) + rotate(ROT45) + resize_window(800, 600) + repaint() + rotate(ROT0) + repaint()
     + resize(20) + repaint() + frames(2) + allocate() + surfaces() + rotate(ROT180) + frames(1) + repaint()
     + terminate() + repaint() + releases(),
+    "layout": set_layout(1, 1, 1, 0) + attach() + allocate() + surfaces() + start() + frames(2)
+    + set_layout(2, 0, 0, 0xFF336699) + frames(1) + repaint() + rotate(ROT270) + set_layout(0, 1, 1, 0xFF000000)
+    + frames(1) + resize_window(800, 600) + frames(1) + resize(100) + frames(1) + allocate() + surfaces() + frames(1)
+    + set_layout_refused() + frames(1) + set_layout() + repaint() + releases(),
     "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
     + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
     + [19, 0] + frames(2) + [18],

@@ -2,15 +2,17 @@
  * vexturn-c-host: a complete host of vexturn.dll in C, linked through its import
  * library. It opens a window, builds a filter graph with the Video Mixing
  * Renderer 9 in renderless mode, attaches vexturn with LoadVexturn, plays a media
- * file with RenderFile, sends one new bottom margin with VexturnResize and turns
- * the picture with VexturnRotate while the file plays, has the last frame drawn
- * again with VexturnRepaint once the stream has ended (as a host does on WM_PAINT
- * while nothing presents), and releases everything.
+ * file with RenderFile, sends one new bottom margin with VexturnResize, turns
+ * the picture with VexturnRotate and has it laid out above the margin on black
+ * with VexturnSetLayout while the file plays, has the last frame drawn again with
+ * VexturnRepaint once the stream has ended (as a host does on WM_PAINT while
+ * nothing presents), and releases everything.
  *
  *   vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]
  *
  * It prints load_hr=0x... (LoadVexturn's answer), resize_hr=0x... (VexturnResize's),
- * rotate_hr=0x... (VexturnRotate's), repaint_hr=0x... (VexturnRepaint's) and, as
+ * rotate_hr=0x... (VexturnRotate's), layout_hr=0x... (VexturnSetLayout's),
+ * repaint_hr=0x... (VexturnRepaint's) and, as
  * its last line, end_hr=0x...: S_OK when every step succeeded and the file
  * played to its end. The exit code is 0 then.
  */
@@ -135,6 +137,15 @@ static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
     /* The screen was turned: from the next frame on, no new device needed. */
     hr = VexturnRotate(presenter, kTurnedRotation);
     printf("rotate_hr=0x%08lX\n", (unsigned long)hr);
+  }
+  if (SUCCEEDED(hr)) {
+    /* The picture in the area above the controls at every rotation, its aspect
+       kept, with black bands and a black strip behind the controls. */
+    VexturnLayout layout = VEXTURN_LAYOUT_INIT;
+    layout.margin = VEXTURN_MARGIN_FIT;
+    layout.background = 0xFF000000;
+    hr = VexturnSetLayout(presenter, &layout);
+    printf("layout_hr=0x%08lX\n", (unsigned long)hr);
   }
   if (SUCCEEDED(hr)) {
     hr = WaitForCompletion(events);

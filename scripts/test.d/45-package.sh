@@ -55,8 +55,8 @@ media=h264-640x360.mp4
 bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$e2e_work/media" "$media"
 declare -A toolchain=([win64]=mingw64 [win32]=mingw32)
 declare -A host_triple=([win64]=x86_64-w64-mingw32 [win32]=i686-w64-mingw32)
-declare -A host_asks=([win64]="LoadVexturn VexturnRepaint VexturnResize VexturnRotate"
-  [win32]="_LoadVexturn@20 _VexturnRepaint@4 _VexturnResize@8 _VexturnRotate@8")
+declare -A host_asks=([win64]="LoadVexturn VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout"
+  [win32]="_LoadVexturn@20 _VexturnRepaint@4 _VexturnResize@8 _VexturnRotate@8 _VexturnSetLayout@8")
 for arch in win64 win32; do
   host_build="$work/c-host/$arch"
   mkdir -p "$work/c-host"
@@ -98,20 +98,22 @@ for arch in win64 win32; do
   host_object="$host_build/CMakeFiles/vexturn-c-host.dir/main.c.obj"
   asked="$("${host_triple[$arch]}-nm" -u "$host_object" | awk '{print $2}' | grep -i vexturn | sort | tr '\n' ' ')"
   imported="$(pe_imports_from "$host_build/vexturn-c-host.exe" vexturn.dll | tr '\n' ' ')"
-  if [ "$asked" = "${host_asks[$arch]} " ] && [ "$imported" = "LoadVexturn VexturnRepaint VexturnResize VexturnRotate " ]; then
+  if [ "$asked" = "${host_asks[$arch]} " ] && [ "$imported" = "LoadVexturn VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout " ]; then
     echo "ok $arch: the C host asks for ${asked% } and imports ${imported% } from vexturn.dll"
   else
     echo "FAIL $arch: the C host asks for [${asked% }] and imports [${imported% }] from vexturn.dll"
     status=1
   fi
-  # What the C host does: rotation 90, margin 48, then VexturnResize to 64 and
-  # VexturnRotate to 270 during playback, in an 800x600 client area, and a repaint
-  # after the end of the stream; the file's frames are 640x360.
+  # What the C host does: rotation 90, margin 48, then VexturnResize to 64,
+  # VexturnRotate to 270 and VexturnSetLayout (the area above the margin, black)
+  # during playback, in an 800x600 client area, and a repaint after the end of the
+  # stream; the file's frames are 640x360. The bands and the margin strip are
+  # judged against black, the picture's aspect above the margin.
   bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
     --name c-host --exe "$host_build/vexturn-c-host.exe" \
-    --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
+    --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --layout margin=fit,background=000000@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
     -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
-  for call in resize rotate repaint; do
+  for call in resize rotate layout repaint; do
     tr -d '\r' <"$e2e_work/cases/$arch/c-host/player.out" | grep -qx "${call}_hr=0x00000000" ||
       { echo "FAIL $arch: the C host's ${call}_hr is not 0x00000000"; status=1; }
   done

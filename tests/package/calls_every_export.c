@@ -13,7 +13,9 @@ static int CallEveryExport(void) {
   const HRESULT resize = VexturnResize(NULL, 0);
   const HRESULT repaint = VexturnRepaint(NULL);
   const HRESULT rotate = VexturnRotate(NULL, 90);
-  return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL ? 0 : 1;
+  const VexturnLayout layout = VEXTURN_LAYOUT_INIT;
+  const HRESULT set_layout = VexturnSetLayout(NULL, &layout);
+  return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL && set_layout == E_FAIL ? 0 : 1;
 }
 
 #ifdef VEXTURN_NO_CRT

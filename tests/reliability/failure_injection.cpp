@@ -2,7 +2,8 @@
 //
 // The session goes through everything the library does: attach, allocation as
 // textures, GetSurface, frames on the direct path, a margin request that draws at
-// once, a resize and margin request that re-create the device, a lost device that
+// once, a layout above the margin (a narrower viewport) kept from then on, a
+// resize and margin request that re-create the device, a lost device that
 // cannot and then can be reset, a monitor change, TerminateDevice, a second
 // allocation that falls back to offscreen surfaces and a copy texture, frames on
 // the copy path, and the host's and the renderer's final releases.
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exports.h"
 #include "tests/fakes/fake_direct3d.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/renderer_session.h"
@@ -46,6 +48,7 @@ constexpr RECT kResizedClient{0, 0, 800, 600};
 constexpr SIZE kPicture{4, 3};
 constexpr DWORD kBuffers = 3;
 constexpr std::int32_t kRotation = 90;
+constexpr VexturnLayout kAboveTheMarginOnBlack{host::kLayoutSize, 0, 1, 0, 0xFF000000u};
 HMONITOR const kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
 
 std::string Hex(HRESULT hr) {
@@ -152,6 +155,7 @@ constexpr Rule kRules[] = {
     {"PresentImage", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage", "SetViewport", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "BeginScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "SetTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "SetTextureStageState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
@@ -190,6 +194,8 @@ class SessionRun {
     session.PresentFrames(2, kPicture);  // the direct path; the first frame sets the projection
 
     session.Resize(100);  // the window is as allocated: drawn at once
+    session.PresentFrame(kPicture);
+    session.SetLayout(kAboveTheMarginOnBlack);  // only recorded; every frame from here sets a viewport
     session.PresentFrame(kPicture);
 
     platform_.SetClientRect(window_, kResizedClient);
