@@ -42,7 +42,8 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   std::int32_t margin = 0;
   std::int32_t turn = 0;
   {
-    // The host's requests change the margin and the rotation under the lock.
+    // The margin (from the host) and the rotation (taken up by a frame) change
+    // under the lock.
     const LockHolder hold(lock);
     lastClientRect = client;
     margin = bottomMargin;

@@ -55,11 +55,11 @@ HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator);
 HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation);
 
 /* How the picture is laid out in the window; see VexturnSetLayout. */
-#define VEXTURN_FIT_LETTERBOX 0u  /* the whole picture, aspect kept, bands around it */
-#define VEXTURN_FIT_FILL 1u       /* the whole area covered, aspect kept, centred, the overflow cut */
-#define VEXTURN_FIT_STRETCH 2u    /* the whole area covered exactly, aspect not kept */
-#define VEXTURN_MARGIN_SQUEEZE 0u /* at 90 and 270 the picture is squeezed above the margin */
-#define VEXTURN_MARGIN_FIT 1u     /* the picture is laid out above the margin at every rotation */
+#define VEXTURN_FIT_LETTERBOX 0   /* the whole picture, aspect kept, bands around it */
+#define VEXTURN_FIT_FILL 1        /* the whole area covered, aspect kept, centred, the overflow cut */
+#define VEXTURN_FIT_STRETCH 2     /* the whole area covered exactly, aspect not kept */
+#define VEXTURN_MARGIN_SQUEEZE 0  /* at 90 and 270 the picture is squeezed above the margin */
+#define VEXTURN_MARGIN_FIT 1      /* the picture is laid out above the margin at every rotation */
 
 typedef struct VexturnLayout {
   UINT32 size;         /* sizeof(VexturnLayout) = 20 on x86 and x64: the caller's version of the struct */
