@@ -1,4 +1,4 @@
-// MakeLookAt and MakeFitPerspective, against their definition.
+// MakeLookAt and MakeFitPerspective, against their definition, and MakeCoverPerspective.
 //
 // Every expected value is computed here by the defining formula, in its own
 // order: products rounded to float before they are added, dot products summed as
@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -691,6 +693,54 @@ TEST(MakeFitPerspectiveTest, GeneralProjectionsFollowTheDefinitionBitForBit) {
       ADD_FAILURE() << "fovY " << Describe(fovY) << ", aspect " << Describe(aspect) << ", zn " << Describe(zn)
                     << ", zf " << Describe(zf) << ": " << result.message();
     }
+  }
+}
+
+// --- MakeCoverPerspective -----------------------------------------------------------
+
+D3DMATRIX CallCoverPerspective(float aspect) {
+  D3DMATRIX result = Garbage();
+  const D3DMATRIX& returned = MakeCoverPerspective(result, kQuarterPi, aspect, kSceneNear, kSceneFar);
+  EXPECT_EQ(&returned, &result) << "MakeCoverPerspective returns its result matrix";
+  return result;
+}
+
+TEST(MakeCoverPerspectiveTest, SpansTheLongerSideAndKeepsTheFitsDepthTerms) {
+  const float yScale = FitScale(kQuarterPi);
+  struct Case {
+    float aspect;
+    float x;  // _11
+    float y;  // _22
+  };
+  // Wide: y is scaled up by the aspect; tall: x by its inverse; square: the fit's.
+  const Case cases[] = {
+      {16.0f / 9.0f, yScale, yScale * (16.0f / 9.0f)},
+      {4.0f / 3.0f, yScale, yScale * (4.0f / 3.0f)},
+      {1.0f, yScale, yScale},
+      {3.0f / 4.0f, yScale / (3.0f / 4.0f), yScale},
+      {9.0f / 16.0f, yScale / (9.0f / 16.0f), yScale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aspect);
+    const D3DMATRIX cover = CallCoverPerspective(c.aspect);
+    const D3DMATRIX fit = CallFitPerspective(kQuarterPi, c.aspect, kSceneNear, kSceneFar);
+    EXPECT_EQ(Bits(cover._11), Bits(c.x));
+    EXPECT_EQ(Bits(cover._22), Bits(c.y));
+    // Covering is the fit scaled by the larger of aspect and 1/aspect.
+    EXPECT_FLOAT_EQ(cover._11 / fit._11, std::max(c.aspect, 1.0f / c.aspect));
+    EXPECT_FLOAT_EQ(cover._22 / fit._22, std::max(c.aspect, 1.0f / c.aspect));
+    EXPECT_EQ(Bits(cover._33), Bits(fit._33));
+    EXPECT_EQ(Bits(cover._34), Bits(fit._34));
+    EXPECT_EQ(Bits(cover._43), Bits(fit._43));
+  }
+}
+
+TEST(MakeCoverPerspectiveTest, AnAspectWithNoShapeToCoverGetsTheFit) {
+  for (const float aspect : {0.0f, -0.0f, -0.75f, -4.0f / 3.0f, kInfinity, -kInfinity, kNaN}) {
+    SCOPED_TRACE(aspect);
+    const D3DMATRIX cover = CallCoverPerspective(aspect);
+    const D3DMATRIX fit = CallFitPerspective(kQuarterPi, aspect, kSceneNear, kSceneFar);
+    EXPECT_EQ(std::memcmp(&cover, &fit, sizeof cover), 0);
   }
 }
 
