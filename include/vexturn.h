@@ -51,8 +51,9 @@ HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator);
 /* Turns the picture to `rotation`, 0, 90, 180 or 270 degrees, from the next frame
  * or repaint on, with the bottom margin as the new rotation has it and the layout
  * kept (a mirrored picture stays mirrored left to right on screen); no new device
- * is made; the call never waits for a frame. E_INVALIDARG for any other angle (nothing changes), E_FAIL for a null
- * allocator, E_NOINTERFACE for a pointer that is not one of ours. */
+ * is made; the call never waits for a frame. E_INVALIDARG for any other angle
+ * (nothing changes), E_FAIL for a null allocator, E_NOINTERFACE for a pointer
+ * that is not one of ours. */
 HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation);
 
 /* How the picture is laid out in the window; see VexturnSetLayout. */
