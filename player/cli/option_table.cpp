@@ -56,6 +56,58 @@ bool ParseAction(HostAction action, const std::string& text, ActionEvent& event)
   return value.empty();
 }
 
+// "RRGGBB", six hexadecimal digits: an opaque colour.
+bool ParseColour(const std::string& text, D3DCOLOR& colour) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  colour = 0xFF000000u | static_cast<D3DCOLOR>(std::strtoul(text.c_str(), nullptr, 16));
+  return true;
+}
+
+// One of a few names, each standing for a value of `field`.
+template <class T>
+bool Choose(const std::string& value, T& field, std::initializer_list<std::pair<const char*, T>> choices) {
+  for (const auto& [name, choice] : choices) {
+    if (value != name) continue;
+    field = choice;
+    return true;
+  }
+  return false;
+}
+
+bool ParseFit(const std::string& text, UINT32& fit) {
+  return Choose<UINT32>(text, fit,
+                        {{"letterbox", VEXTURN_FIT_LETTERBOX}, {"fill", VEXTURN_FIT_FILL}, {"stretch", VEXTURN_FIT_STRETCH}});
+}
+
+bool ParseMarginMode(const std::string& text, UINT32& mode) {
+  return Choose<UINT32>(text, mode, {{"squeeze", VEXTURN_MARGIN_SQUEEZE}, {"fit", VEXTURN_MARGIN_FIT}});
+}
+
+// "fit=fill,margin=fit,mirror=1,background=000000": one key or more, each once.
+bool ParseLayoutKeys(const std::string& text, LayoutEvent& event) {
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const auto equals = item.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string key = item.substr(0, equals), value = item.substr(equals + 1);
+    bool ok = false;
+    if (key == "fit" && !event.fit) {
+      ok = event.fit = ParseFit(value, event.values.fit);
+    } else if (key == "margin" && !event.margin) {
+      ok = event.margin = ParseMarginMode(value, event.values.margin);
+    } else if (key == "mirror" && !event.mirror) {
+      ok = event.mirror = Choose<UINT32>(value, event.values.mirror, {{"0", 0u}, {"1", 1u}});
+    } else if (key == "background" && !event.background) {
+      ok = event.background = ParseColour(value, event.values.background);
+    }
+    if (!ok) return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 // The kinds of argument that many options share.
 template <bool Options::*Field>
 bool Flag(const std::string& /*value*/, Options& options) {
@@ -90,17 +142,6 @@ bool Action(const std::string& value, Options& options) {
   if (!ParseAction(Kind, value, event)) return false;
   options.actions.push_back(event);
   return true;
-}
-
-// One of a few names, each standing for a value of `field`.
-template <class T>
-bool Choose(const std::string& value, T& field, std::initializer_list<std::pair<const char*, T>> choices) {
-  for (const auto& [name, choice] : choices) {
-    if (value != name) continue;
-    field = choice;
-    return true;
-  }
-  return false;
 }
 
 // In the order of the usage text.
@@ -201,12 +242,53 @@ const OptionRow kOptions[] = {
        options.rotations.push_back(event);
        return true;
      }},
+    {"--fit", "letterbox|fill|stretch",
+     "VexturnSetLayout after LoadVexturn: the whole picture with\n"
+     "bands, the area covered (aspect kept, overflow cut), or the\n"
+     "area covered exactly (aspect not kept)  [letterbox]",
+     [](const std::string& value, Options& options) {
+       options.layoutGiven = true;
+       return ParseFit(value, options.layout.fit);
+     }},
+    {"--margin-mode", "squeeze|fit",
+     "the margin squeezes the picture (at 90 and 270 only), or the\n"
+     "picture is laid out above it, aspect kept [squeeze]",
+     [](const std::string& value, Options& options) {
+       options.layoutGiven = true;
+       return ParseMarginMode(value, options.layout.margin);
+     }},
+    {"--mirror", nullptr,
+     "the picture mirrored left to right on screen",
+     [](const std::string& /*value*/, Options& options) {
+       options.layoutGiven = true;
+       options.layout.mirror = 1;
+       return true;
+     }},
+    {"--background", "RRGGBB",
+     "the colour of the bands and the margin strip [FFFFFF]",
+     [](const std::string& value, Options& options) {
+       options.layoutGiven = true;
+       return ParseColour(value, options.layout.background);
+     }},
+    {"--layout", "K=V[,K=V...]@FRAME",
+     "VexturnSetLayout before FRAME, keys fit=letterbox|fill|stretch,\n"
+     "margin=squeeze|fit, mirror=0|1, background=RRGGBB; the keys\n"
+     "left out stay as they are (repeatable)",
+     [](const std::string& value, Options& options) {
+       LayoutEvent event;
+       std::string keys;
+       if (!SplitAt(value, keys, event.frame) || !ParseLayoutKeys(keys, event)) return false;
+       options.layouts.push_back(event);
+       return true;
+     }},
     {"--repaint", nullptr,
-     "VexturnRepaint on WM_PAINT and after every resize and turn",
+     "VexturnRepaint on WM_PAINT and after every resize, turn and\n"
+     "layout",
      Flag<&Options::repaint>},
     {"--paused-screenshot", nullptr,
      "the screenshot while paused at the last --pause, that\n"
-     "frame's resizes made in the pause; not after the last frame",
+     "frame's resizes and layouts made in the pause; not after\n"
+     "the last frame",
      Flag<&Options::pausedScreenshot>},
     {"--renderer", "vmr9|scripted|none",
      "vmr9: the system's VMR-9; scripted: the player's stand-in\n"

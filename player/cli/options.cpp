@@ -87,6 +87,10 @@ bool FinishOptions(Options& options, std::string& error) {
     error = "--presenter builtin and null need --renderer vmr9";
     return false;
   }
+  if ((options.layoutGiven || !options.layouts.empty()) && options.presenter != PresenterKind::Vexturn) {
+    error = "--fit, --margin-mode, --mirror, --background and --layout are vexturn's (--presenter vexturn)";
+    return false;
+  }
   if (options.timing && options.renderer != RendererKind::Vmr9) {
     error = "--timing needs --renderer vmr9";
     return false;
@@ -117,6 +121,13 @@ bool FinishOptions(Options& options, std::string& error) {
 }
 
 }  // namespace
+
+void LayoutEvent::ApplyTo(VexturnLayout& layout) const {
+  if (fit) layout.fit = values.fit;
+  if (margin) layout.margin = values.margin;
+  if (mirror) layout.mirror = values.mirror;
+  if (background) layout.background = values.background;
+}
 
 int LastPauseFrame(const Options& options) {
   int last = -1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vexturn.h"
+
 namespace play {
 
 struct SizeArg {
@@ -40,6 +42,15 @@ struct RotateEvent {
   int frame = 0;
 };
 
+// --layout KEY=VALUE,...@FRAME: VexturnSetLayout before FRAME with the keys given
+// changed and the others as the layout stands then.
+struct LayoutEvent {
+  bool fit = false, margin = false, mirror = false, background = false;  // the keys given
+  VexturnLayout values = VEXTURN_LAYOUT_INIT;
+  int frame = 0;
+  void ApplyTo(VexturnLayout& layout) const;
+};
+
 enum class RendererKind { Vmr9, Scripted, None };
 enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
 // Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
@@ -62,9 +73,14 @@ struct Options {
   int windows = 1;  // windows side by side, each with its own graph and presenter
   int cycles = 0;   // 0: one playback; else build, play and tear down this many times
   std::vector<RotateEvent> rotations;  // VexturnRotate before given frames
-  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize and turn
+  // --fit, --margin-mode, --mirror, --background: VexturnSetLayout right after
+  // LoadVexturn, only when one of them is given (else the library's own layout).
+  bool layoutGiven = false;
+  VexturnLayout layout = VEXTURN_LAYOUT_INIT;
+  std::vector<LayoutEvent> layouts;  // VexturnSetLayout before given frames
+  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize, turn and layout
   // The screenshot is taken while the graph is paused at the last --pause (that
-  // frame's resizes are made in the pause), not after the last frame.
+  // frame's resizes and layouts are made in the pause), not after the last frame.
   bool pausedScreenshot = false;
   std::vector<std::string> files;  // --file, repeatable: the windows take them in turn
   std::string file;                // the file this playback plays (the first; each window's own)

@@ -1,6 +1,7 @@
 // Attaching vexturn.dll to a renderer (LoadVexturn): through the counting layer, or
 // with the renderer itself (--direct) or a null one; the handle it is given can be
-// one that names no window (--invalid-window).
+// one that names no window (--invalid-window). The host's layout follows at once
+// when one was asked for (VexturnSetLayout).
 #include <cstdio>
 
 #include "common/log.h"
@@ -31,6 +32,12 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
     }
   }
   std::printf("load_hr=%s\n", HexResult(hr).c_str());
+  // The host's layout before the first frame, only when it asks for one: without
+  // the call the library keeps its own.
+  if (SUCCEEDED(hr) && options.layoutGiven) {
+    hr = session.library.SetLayout(*allocator, options.layout);
+    std::printf("layout_hr=%s\n", HexResult(hr).c_str());
+  }
   std::fflush(stdout);
   return hr;
 }

@@ -14,7 +14,7 @@ namespace play {
 
 HostSchedule::HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library,
                            const PresentStats& stats)
-    : options_(options), window_(window), library_(library), stats_(stats) {
+    : options_(options), window_(window), library_(library), layout_(options.layout), stats_(stats) {
   request_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   served_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   abandoned_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -70,6 +70,9 @@ bool HostSchedule::HasEvents(int frame) const {
     if (event.action == HostAction::Minimize && event.frame + kMinimizedFrames == frame) return true;
   }
   for (const auto& event : options_.rotations) {
+    if (event.frame == frame) return true;
+  }
+  for (const auto& event : options_.layouts) {
     if (event.frame == frame) return true;
   }
   return false;
@@ -130,6 +133,8 @@ bool HostSchedule::RunEvents(int frame) {
   // The turn shown at once, also when no frame follows (a paused graph, or a file
   // whose frames have all been presented before the host got round to it).
   if (options_.repaint && turned) Repaint("after the turn");
+  // The layouts likewise; those of the screenshot's pause are made in it.
+  if (!ResizesInPause(frame) && RunLayouts(frame, ok) && options_.repaint) Repaint("after the layout");
   for (const auto& event : options_.marginRequests) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);
@@ -167,17 +172,33 @@ bool HostSchedule::RunResizes(int frame, bool paused) {
     ok = ok && resized;
     resizedAny = true;
   }
-  // The window at its new size shows the last frame again at once, not only when
-  // the next one comes (which a paused graph does not send). In a pause nothing
-  // else can draw it: that repaint must draw.
-  if (options_.repaint && resizedAny) {
-    const HRESULT hr = Repaint(paused ? "after the resize, paused" : "after the resize");
+  const bool laidOut = paused && RunLayouts(frame, ok);
+  // The window at its new size (or layout) shows the last frame again at once, not
+  // only when the next one comes (which a paused graph does not send). In a pause
+  // nothing else can draw it: that repaint must draw.
+  if (options_.repaint && (resizedAny || laidOut)) {
+    const HRESULT hr = Repaint(paused ? "after the resize or layout, paused" : "after the resize");
     if (paused && hr != S_OK) {
       Log("frame %d: the repaint in the pause drew nothing (%s)", frame, HexResult(hr).c_str());
       ok = false;
     }
   }
   return ok;
+}
+
+bool HostSchedule::RunLayouts(int frame, bool& ok) {
+  bool any = false;
+  for (const auto& event : options_.layouts) {
+    if (event.frame != frame) continue;
+    event.ApplyTo(layout_);
+    const HRESULT hr = library_.SetLayout(allocator_, layout_);
+    Log("frame %d: VexturnSetLayout(fit %u, margin %u, mirror %u, background 0x%08X) -> %s", frame,
+        static_cast<unsigned>(layout_.fit), static_cast<unsigned>(layout_.margin),
+        static_cast<unsigned>(layout_.mirror), static_cast<unsigned>(layout_.background), HexResult(hr).c_str());
+    ok = ok && SUCCEEDED(hr);
+    any = true;
+  }
+  return any;
 }
 
 bool HostSchedule::RunActions(int frame) {

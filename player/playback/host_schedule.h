@@ -1,9 +1,9 @@
 // The host's own doings before given frames: resizing its window, sending margin
-// requests (VexturnResize) and turns (VexturnRotate), the everyday actions on its
-// graph and its window (stop and run, pause, seek to the start, minimise, destroy
-// the window), and with --repaint having the presenter draw its last frame again
-// (VexturnRepaint) on WM_PAINT and after every resize and turn, always on the
-// host's (the window's) thread.
+// requests (VexturnResize), turns (VexturnRotate) and layouts (VexturnSetLayout),
+// the everyday actions on its graph and its window (stop and run, pause, seek to
+// the start, minimise, destroy the window), and with --repaint having the presenter
+// draw its last frame again (VexturnRepaint) on WM_PAINT and after every resize,
+// turn and layout, always on the host's (the window's) thread.
 #pragma once
 
 #include "common/windows_headers.h"
@@ -68,10 +68,14 @@ class HostSchedule final : public FrameGate {
   const Options& options_;
   PlayerWindow& window_;
   const PresenterLibrary& library_;
+  VexturnLayout layout_;  // the layout last asked for (--layout keys left out keep it)
   bool RunActions(int frame);
-  // The resizes before `frame`, then (--repaint) a repaint, which must draw when
-  // `paused`. False if one failed.
+  // The resizes before `frame` (and in a pause its layouts), then (--repaint) a
+  // repaint, which must draw when `paused`. False if one failed.
   bool RunResizes(int frame, bool paused);
+  // The layouts before `frame`, each applied to the layout as it stands; whether
+  // there was one. `ok` turns false if one failed.
+  bool RunLayouts(int frame, bool& ok);
   bool ResizesInPause(int frame) const;
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;

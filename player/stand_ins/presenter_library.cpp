@@ -18,8 +18,11 @@ bool PresenterLibrary::Load(const std::string& path, std::string& error) {
       reinterpret_cast<VexturnRepaintFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRepaint")));
   rotate_ =
       reinterpret_cast<VexturnRotateFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRotate")));
-  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr) {
-    error = path + " does not export LoadVexturn, VexturnResize, VexturnRepaint and VexturnRotate by name";
+  setLayout_ = reinterpret_cast<VexturnSetLayoutFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "VexturnSetLayout")));
+  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr || setLayout_ == nullptr) {
+    error = path +
+            " does not export LoadVexturn, VexturnResize, VexturnRepaint, VexturnRotate and VexturnSetLayout by name";
     return false;
   }
   return true;
@@ -40,6 +43,10 @@ HRESULT PresenterLibrary::Rotate(IVMRSurfaceAllocator9* allocator, int rotation)
   return rotate_(allocator, rotation);
 }
 
+HRESULT PresenterLibrary::SetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout& layout) const {
+  return setLayout_(allocator, &layout);
+}
+
 void PresenterLibrary::Unload() {
   if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
@@ -47,6 +54,7 @@ void PresenterLibrary::Unload() {
   resize_ = nullptr;
   repaint_ = nullptr;
   rotate_ = nullptr;
+  setLayout_ = nullptr;
 }
 
 }  // namespace play

@@ -20,6 +20,7 @@ class PresenterLibrary {
   HRESULT Resize(IVMRSurfaceAllocator9* allocator, int bottomMargin) const;
   HRESULT Repaint(IVMRSurfaceAllocator9* allocator) const;
   HRESULT Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const;
+  HRESULT SetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout& layout) const;
   // Unloads the DLL; only once nothing of it is alive any more.
   void Unload();
 
@@ -29,6 +30,7 @@ class PresenterLibrary {
   VexturnResizeFunction resize_ = nullptr;
   VexturnRepaintFunction repaint_ = nullptr;
   VexturnRotateFunction rotate_ = nullptr;
+  VexturnSetLayoutFunction setLayout_ = nullptr;
 };
 
 }  // namespace play
