@@ -195,3 +195,80 @@ e2e_set_timeout(win64 cycles-100 600)
 # The same, shorter, with the library attached to the renderer itself, as a host
 # without the player's counting layer does (no frame counts): every presenter destroyed.
 e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
+
+# The host's layout (VexturnSetLayout after LoadVexturn, or --layout while playing).
+# MARGIN_FIT lays the picture out above the margin strip with its aspect kept, at
+# every rotation; the bands and the strip are the background colour.
+e2e_case(win64 layout-marginfit-r0    --rotation 0   --margin 100 --margin-mode fit --frames 10)
+e2e_case(win64 layout-marginfit-r90   --rotation 90  --margin 100 --margin-mode fit --frames 10)
+e2e_case(win64 layout-marginfit-r270  --rotation 270 --margin 100 --margin-mode fit --window 600x800 --frames 10)
+# Mirrored: turned first, then flipped left to right on screen.
+e2e_case(win64 layout-mirror-r0       --rotation 0   --mirror --video 1280x720 --frames 10)
+e2e_case(win64 layout-mirror-r270     --rotation 270 --mirror --margin 100 --frames 10)
+# A black background, measured in the bands beside the picture and in the margin strip.
+e2e_case(win64 layout-black-bands-strip --rotation 90 --margin 100 --margin-mode fit --background 000000 --frames 10)
+# The margin counts in window pixels after a resize (the back buffer stretched over the
+# new client area): the strip stays 100 pixels high, the aspect kept above it.
+e2e_case(win64 layout-marginfit-resize --rotation 0 --margin 100 --margin-mode fit --background 000000 --frames 12
+         --resize 1000x700@5)
+# Every pixel of each quadrant on the scripted renderer, filled, mirrored and cut to the area.
+e2e_case(win64 scripted-layout-fill-mirror-r270 --renderer scripted --rotation 270 --margin 100 --margin-mode fit
+         --fit fill --mirror --background 000000 --frames 6)
+# FILL and STRETCH cover the area, under MARGIN_FIT at 0 and 90 and under the squeeze at
+# 90. The test pattern's quadrants look the same filled or stretched, so these play the
+# test card and compare it, laid out as the model says, in blocks of 8 x 8 pixels.
+foreach(fit fill stretch)
+  e2e_scaled_case(win64 layout-${fit}-r0-marginfit testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                  --rotation 0 --margin 100 --margin-mode fit --fit ${fit} --window 800x600)
+  e2e_scaled_case(win64 layout-${fit}-r90-marginfit testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                  --rotation 90 --margin 100 --margin-mode fit --fit ${fit} --window 800x600)
+  e2e_scaled_case(win64 layout-${fit}-r90-squeeze testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                  --rotation 90 --margin 100 --fit ${fit} --window 800x600)
+endforeach()
+e2e_scaled_case(win64 layout-fill-mirror-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                --rotation 270 --mirror --fit fill --background 000000 --window 1000x500)
+# Layouts changed while a real file plays, the keys left out kept; with --repaint each is
+# drawn at once, whether or not a frame follows.
+e2e_file_case(win64 file-layout-while-playing h264-640x360.mp4 640x360 30 --rotation 90 --margin 100
+              --layout fit=fill,margin=fit,background=000000@8 --layout mirror=1,fit=letterbox@18 --repaint)
+# Paused, the layout changed and repainted: the screenshot taken in the pause shows the
+# last frame in the new layout.
+e2e_case(win64 pause-layout-repaint --rotation 90 --margin 60 --frames 14 --pause 0.5@8
+         --layout margin=fit,mirror=1,background=000000@8 --repaint --paused-screenshot)
+e2e_file_case(win64 file-pause-layout-repaint h264-640x360.mp4 640x360 30 --rotation 270 --margin 100 --pause 0.5@12
+              --layout fit=stretch,margin=fit,background=000000@12 --repaint --paused-screenshot)
+
+# Pixel for pixel in every layout where the picture is at its own size: the test card
+# in a window of its size under every fit, mirrored or not, and under MARGIN_FIT above
+# a 100-pixel black strip (640x580 at 0 and 180, 480x740 at 90 and 270).
+foreach(rotation 0 90 180 270)
+  if(rotation EQUAL 90 OR rotation EQUAL 270)
+    set(window 480x640)
+    set(window_margin 480x740)
+  else()
+    set(window 640x480)
+    set(window_margin 640x580)
+  endif()
+  foreach(fit letterbox fill stretch)
+    e2e_pixel_case(win64 pixels-testcard-${fit}-r${rotation} testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                   --rotation ${rotation} --window ${window} --fit ${fit})
+    e2e_pixel_case(win64 pixels-testcard-${fit}-mirror-r${rotation} testcard-640x480 testcard-640x480-rgb32.avi 640x480
+                   15 --rotation ${rotation} --window ${window} --fit ${fit} --mirror)
+  endforeach()
+  e2e_pixel_case(win64 pixels-testcard-marginfit-r${rotation} testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+                 --rotation ${rotation} --window ${window_margin} --margin 100 --margin-mode fit --background 000000)
+  e2e_pixel_case(win64 pixels-testcard-marginfit-mirror-r${rotation} testcard-640x480 testcard-640x480-rgb32.avi 640x480
+                 15 --rotation ${rotation} --window ${window_margin} --margin 100 --margin-mode fit --fit fill --mirror
+                 --background 000000)
+endforeach()
+# Lossless H.264 (YV12) mirrored above the strip, compared with the renderer's own
+# presenter's upright picture turned and mirrored likewise.
+e2e_pixel_case(win64 pixels-checkerboard-h264-marginfit-mirror-r90 reference:checkerboard-h264
+               checkerboard-640x480-h264.mp4 640x480 15 --rotation 90 --window 480x740 --margin 100 --margin-mode fit
+               --mirror --background 000000)
+
+# The 32-bit DLL and player: a layout at its own size and one changed while playing.
+e2e_pixel_case(win32 pixels-testcard-marginfit-mirror-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
+               --rotation 270 --window 480x740 --margin 100 --margin-mode fit --mirror --background 000000)
+e2e_case(win32 layout-while-playing --rotation 90 --margin 100 --frames 20 --layout fit=fill,margin=fit@6
+         --layout mirror=1,background=000000@12 --repaint)
