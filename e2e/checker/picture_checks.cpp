@@ -84,8 +84,9 @@ Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap) {
   const Rgb background = expected.layout.background;
 
   // Pixels whose centres the picture covers.
-  const double left = std::ceil(expected.left - 0.5), right = std::ceil(expected.right - 0.5) - 1;
-  const double top = std::ceil(expected.top - 0.5), bottom = std::ceil(expected.bottom - 0.5) - 1;
+  // (+ 0.0: no "-0" in the messages.)
+  const double left = std::ceil(expected.left - 0.5) + 0.0, right = std::ceil(expected.right - 0.5) - 1;
+  const double top = std::ceil(expected.top - 0.5) + 0.0, bottom = std::ceil(expected.bottom - 0.5) - 1;
   const bool expectEmpty = right < left || bottom < top;
 
   int minX = bitmap.Width(), minY = bitmap.Height(), maxX = -1, maxY = -1;
