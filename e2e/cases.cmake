@@ -272,3 +272,13 @@ e2e_pixel_case(win32 pixels-testcard-marginfit-mirror-r270 testcard-640x480 test
                --rotation 270 --window 480x740 --margin 100 --margin-mode fit --mirror --background 000000)
 e2e_case(win32 layout-while-playing --rotation 90 --margin 100 --frames 20 --layout fit=fill,margin=fit@6
          --layout mirror=1,background=000000@12 --repaint)
+
+# The host's guide's pictures of the layouts (docs/images/layout-*.png are these
+# screenshots): the 16:9 test pattern at 90 degrees above a 100-pixel margin in
+# 800x600, letterboxed and squeezed as without a layout, filled above the margin,
+# fitted above it on black, and mirrored.
+e2e_case(win64 layout-picture-letterbox  --rotation 90 --margin 100 --video 1280x720 --frames 10)
+e2e_case(win64 layout-picture-fill       --rotation 90 --margin 100 --video 1280x720 --frames 10 --fit fill --margin-mode fit)
+e2e_case(win64 layout-picture-marginfit  --rotation 90 --margin 100 --video 1280x720 --frames 10 --margin-mode fit
+         --background 000000)
+e2e_case(win64 layout-picture-mirror     --rotation 90 --margin 100 --video 1280x720 --frames 10 --margin-mode fit --mirror)
