@@ -197,6 +197,12 @@ e2e_set_timeout(win64 cycles-100 600)
 e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
 
 # The host's layout (VexturnSetLayout after LoadVexturn, or --layout while playing).
+# Without a call the picture is what it always was, also where a letterboxed picture
+# does not reach the window's top at 90 degrees: squeezed towards its own top edge. The
+# layout that every allocator starts with, set explicitly, draws the same.
+e2e_case(win64 r90-squeeze-letterboxed-tall --rotation 90 --video 1280x720 --window 400x1000 --margin 100 --frames 10)
+e2e_case(win64 layout-default-explicit      --rotation 90 --video 1280x720 --window 400x1000 --margin 100 --frames 10
+         --fit letterbox --margin-mode squeeze --background FFFFFF)
 # MARGIN_FIT lays the picture out above the margin strip with its aspect kept, at
 # every rotation; the bands and the strip are the background colour.
 e2e_case(win64 layout-marginfit-r0    --rotation 0   --margin 100 --margin-mode fit --frames 10)

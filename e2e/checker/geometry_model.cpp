@@ -279,10 +279,14 @@ Placement Place(int rotation, float videoAspect, int sceneMargin, const Layout& 
   }
   double left = (areaWidth - width) / 2, top = (areaHeight - height) / 2, areaBottom = areaHeight;
   if (layout.margin == MarginMode::Squeeze && quarter) {
-    // What the fit laid out over the whole area, squeezed towards the window's top.
-    top *= share;
+    // What the fit laid out over the whole area, squeezed by the share towards the
+    // top of the part shown: the window's top for a picture that reaches it or is
+    // cut there, else the letterboxed picture's own top edge, which stays put (the
+    // quad's far edge moves, as it always has).
+    const double anchor = std::fmax(top, 0.0);
+    top = anchor + (top - anchor) * share;
     height *= share;
-    areaBottom *= share;
+    areaBottom = anchor + (areaBottom - anchor) * share;
   }
   const double sx = client.width / dw, sy = client.height / dh;
   placement.left = left * sx;
@@ -551,6 +555,10 @@ int SelfTest() {
        800, 500},
       {"16:9 stretch at 0, margin 100", {"--video", "1280x720", "--fit", "stretch", "--margin", "100"}, 0, 0, 800,
        600},
+      // Squeezed towards the letterboxed picture's own top edge, not the window's: the
+      // picture without a layout, as it always was.
+      {"16:9 at 90 in 400x1000, margin 100", {"--rotation", "90", "--video", "1280x720", "--window", "400x1000",
+                                               "--margin", "100"}, 0, 144.44, 400, 784.44},
       {"a layout while playing", {"--frames", "20", "--layout", "fit=stretch,margin=fit@10", "--margin", "100"}, 0, 0,
        800, 500},
   };
