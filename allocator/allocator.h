@@ -60,7 +60,10 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // Releases the copy texture and empties every surface entry; takes lock.
   void ReleaseSurfaces() noexcept;
   HRESULT AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept;
-  HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept;
+  HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3DCAPS9& caps) noexcept;
+  // Whether frames like `frame` (the first surface just allocated) can be copied
+  // onto the back buffer: asked of the device once per allocation, never per frame.
+  bool CanCopyFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept;
   // The window's client rectangle; false when the window is gone. Any other
   // failed read leaves an empty rectangle, which the callers take as it is.
   bool ReadClientRect(RECT& client) const noexcept;
@@ -69,6 +72,8 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+  // The upright picture copied onto the back buffer; fails where it cannot be.
+  HRESULT RenderByCopy(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   // Hands the scene the host's layout and turns it to a rotation the host asked
   // for; caller holds lock.
   HRESULT TakeUpHostRequests() noexcept;
@@ -88,6 +93,13 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   SurfaceList surfaces;
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
+  // Set once per allocation: whether the frames may be copied onto the back
+  // buffer while the picture is upright (they are drawn as the quad otherwise),
+  // and the video's own width and height, which every frame surface holds at its
+  // top-left (a larger power-of-two surface has padding beyond).
+  bool framesCopyable = false;
+  SIZE pictureSize{};
+  D3DFORMAT copyTextureFormat = D3DFMT_UNKNOWN;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
   // draws. Let go with the surfaces, so it is never one of another device.
   platform::ComPtr<IDirect3DSurface9> lastFrame;

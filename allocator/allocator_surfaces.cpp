@@ -15,6 +15,30 @@ DWORD NextPowerOfTwo(DWORD value) {
   return side;
 }
 
+constexpr D3DFORMAT FourCc(char a, char b, char c, char d) {
+  return static_cast<D3DFORMAT>(static_cast<DWORD>(static_cast<unsigned char>(a)) |
+                                (static_cast<DWORD>(static_cast<unsigned char>(b)) << 8) |
+                                (static_cast<DWORD>(static_cast<unsigned char>(c)) << 16) |
+                                (static_cast<DWORD>(static_cast<unsigned char>(d)) << 24));
+}
+
+// The formats without alpha that the renderer's frames and the copy texture come
+// in: a picture in one of them is opaque. Any other is taken to have alpha.
+bool IsOpaqueFormat(D3DFORMAT format) {
+  switch (static_cast<DWORD>(format)) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_YUY2:
+    case D3DFMT_UYVY:
+      return true;
+    default:
+      return format == FourCc('Y', 'V', '1', '2') || format == FourCc('N', 'V', '1', '2');
+  }
+}
+
 }  // namespace
 
 HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* allocInfo, DWORD* numBuffers) {
@@ -29,13 +53,24 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     lastFrame.Reset();
   }
 
-  if (const HRESULT hr = PrepareTextureExtent(allocInfo); FAILED(hr)) return hr;
+  D3DCAPS9 caps{};
+  if (const HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return hr;
+  const SIZE picture{static_cast<LONG>(allocInfo->dwWidth), static_cast<LONG>(allocInfo->dwHeight)};
+  if (const HRESULT hr = PrepareTextureExtent(allocInfo, caps); FAILED(hr)) return hr;
   allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
 
   ReleaseSurfaces();
   if (!surfaces.Resize(*numBuffers)) return E_OUTOFMEMORY;
 
   if (const HRESULT hr = AllocateSurfaces(allocInfo, numBuffers); FAILED(hr)) return hr;
+
+  // What the frames are drawn with: read here, once for the allocation.
+  D3DSURFACE_DESC frame{};
+  IDirect3DSurface9* const first = surfaces[0].Get();
+  const bool described = first != nullptr && SUCCEEDED(first->GetDesc(&frame));
+  const bool copyable = described && CanCopyFrames(caps, frame);
+  // The quad draws the copy texture (the display's format) or the frames themselves.
+  scene.SetPictureOpaque(copyTexture ? IsOpaqueFormat(copyTextureFormat) : described && IsOpaqueFormat(frame.Format));
 
   RECT client{};
   GetClientRect(window, &client);
@@ -46,6 +81,8 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     // under the lock.
     const LockHolder hold(lock);
     lastClientRect = client;
+    framesCopyable = copyable;
+    pictureSize = picture;
     margin = bottomMargin;
     turn = rotation;
   }
@@ -54,9 +91,7 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
 
 // On a device that needs power-of-two textures, rounds the record's sizes up and
 // shows only the part of the texture that holds the picture; otherwise the whole.
-HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo) noexcept {
-  D3DCAPS9 caps{};
-  if (const HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return hr;
+HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3DCAPS9& caps) noexcept {
   if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) == 0) {
     scene.SetTextureExtent(1.0f, 1.0f);
     return S_OK;
@@ -87,6 +122,7 @@ HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBu
   ReleaseSurfaces();
   D3DDISPLAYMODE mode{};
   if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
+  copyTextureFormat = mode.Format;
   if (const HRESULT hr = device->CreateTexture(allocInfo->dwWidth, allocInfo->dwHeight, 1, D3DUSAGE_RENDERTARGET,
                                                mode.Format, D3DPOOL_DEFAULT, copyTexture.ReleaseAndGetAddressOf(),
                                                nullptr);
@@ -98,6 +134,25 @@ HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBu
   allocInfo->dwFlags |= VMR9AllocFlag_OffscreenSurface;
   *numBuffers = requested;
   return notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
+}
+
+// Only where Direct3D 9 says the copy is allowed: a linear filter both ways, a
+// source in the default pool (the renderer chooses the pool), a texture's level
+// only where the device copies from textures, and a format other than the back
+// buffer's only where the device converts it. A format with alpha is blended over
+// the background by the quad instead.
+bool CAllocator::CanCopyFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept {
+  constexpr DWORD kLinearBothWays = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
+  if ((caps.StretchRectFilterCaps & kLinearBothWays) != kLinearBothWays) return false;
+  if (!IsOpaqueFormat(frame.Format) || frame.Pool != D3DPOOL_DEFAULT) return false;
+  if (!copyTexture && (caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES) == 0) return false;
+  D3DSURFACE_DESC target{};
+  if (!renderTarget || FAILED(renderTarget->GetDesc(&target))) return false;
+  if (frame.Format == target.Format) return true;
+  D3DDEVICE_CREATION_PARAMETERS parameters{};
+  if (FAILED(device->GetCreationParameters(&parameters))) return false;
+  return SUCCEEDED(
+      direct3d->CheckDeviceFormatConversion(parameters.AdapterOrdinal, parameters.DeviceType, frame.Format, target.Format));
 }
 
 HRESULT CAllocator::TerminateDevice(DWORD_PTR /*id*/) {

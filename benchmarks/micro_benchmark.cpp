@@ -1,5 +1,6 @@
 // The micro benchmark: one steady-state PresentImage on the direct and on the
-// copy path, one margin request, and beside each the floor: a loop that makes
+// copy path (turned: drawn as the quad), the same two upright (copied onto the
+// back buffer), one margin request, and beside each the floor: a loop that makes
 // exactly the platform calls that a presentation, a frame and the scene must
 // make (a margin request: the lock), through the same virtual interfaces, and
 // nothing else. Everything runs over the no-op platform.
@@ -39,7 +40,12 @@ constexpr DWORD kBufferCount = 3;
 // Frames (or requests) per allocation count.
 constexpr int kCountedCalls = 100000;
 
-enum class Path { kDirect, kCopy };
+// Textures or offscreen surfaces with a copy texture; turned a quarter with a
+// margin (drawn as the quad) or upright (copied onto the back buffer).
+enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy };
+
+bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
+bool Upright(Path path) { return path == Path::kUprightDirect || path == Path::kUprightCopy; }
 
 // One allocator attached to a no-op renderer and driven as the VMR-9 drives it:
 // LoadVexturn, InitializeDevice, GetSurface, StartPresenting, a first frame.
@@ -69,8 +75,9 @@ class Session {
   // The first error, or null.
   const char* Attach(Path path) {
     const NoopPlatform& noop = Noop();
-    IVMRSurfaceAllocatorNotify9* const renderer = path == Path::kDirect ? noop.textureRenderer : noop.offscreenRenderer;
-    if (FAILED(LoadVexturn(noop.window, kRotation, kMargin, renderer, &allocator_)) || allocator_ == nullptr) {
+    IVMRSurfaceAllocatorNotify9* const renderer = Offscreen(path) ? noop.offscreenRenderer : noop.textureRenderer;
+    const INT rotation = Upright(path) ? 0 : kRotation;
+    if (FAILED(LoadVexturn(noop.window, rotation, kMargin, renderer, &allocator_)) || allocator_ == nullptr) {
       return "LoadVexturn failed";
     }
     if (FAILED(allocator_->QueryInterface(platform::kIidImagePresenter9, reinterpret_cast<void**>(&presenter_)))) {
@@ -79,7 +86,7 @@ class Session {
     VMR9AllocationInfo allocation{};
     allocation.dwWidth = 1280;
     allocation.dwHeight = 720;
-    allocation.Format = path == Path::kDirect ? D3DFMT_X8R8G8B8 : D3DFMT_YUY2;
+    allocation.Format = Offscreen(path) ? D3DFMT_YUY2 : D3DFMT_X8R8G8B8;
     allocation.Pool = D3DPOOL_DEFAULT;
     allocation.MinBuffers = kBufferCount;
     allocation.szAspectRatio = kAspectRatio;
@@ -89,7 +96,7 @@ class Session {
     IDirect3DSurface9* surface = nullptr;
     if (FAILED(allocator_->GetSurface(kUserId, 0, 0, &surface))) return "GetSurface failed";
     // The copy path's surface has no container: drawn directly it would fail.
-    if (surface != (path == Path::kDirect ? noop.videoSurface : noop.offscreenSurface)) {
+    if (surface != (Offscreen(path) ? noop.offscreenSurface : noop.videoSurface)) {
       return "the renderer's surfaces are not the ones of this path";
     }
     frame_.lpSurf = surface;
@@ -126,7 +133,7 @@ FloorObjects FloorObjectsFor(Path path) {
                       noop.device,
                       noop.backBuffer,
                       noop.vertexBuffer,
-                      path == Path::kDirect ? noop.videoSurface : noop.offscreenSurface,
+                      Offscreen(path) ? noop.offscreenSurface : noop.videoSurface,
                       noop.copyTexture};
 }
 
@@ -152,9 +159,9 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
 }
 
 // One frame's platform calls: PresentImage's (the lock, a pending request's
-// GetClientRect, the monitor test's GetAdapterMonitor), RenderFrame's (the lock
-// again, GetClientRect, SetRenderTarget, the path's calls and the release of what
-// they handed out, Present) and the scene's (FloorScene). The reference that keeps
+// GetClientRect, the host's requests' lock, the monitor test's GetAdapterMonitor),
+// RenderFrame's (the lock again, GetClientRect, SetRenderTarget, the path's calls
+// and the release of what they handed out, Present) and the scene's (FloorScene). The reference that keeps
 // the frame for a repaint is taken when a new surface comes, not on every frame.
 //
 // The lock is the Windows kernel's critical section, a platform interface that
@@ -162,11 +169,16 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
 // (kLocked). Without it, the floor is the Direct3D and window calls alone:
 // a second, lower floor, reported beside the first.
 template <Path kPath, bool kRequestPending, bool kLocked = true>
-inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
+inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock, platform::CriticalSection& requests) {
   if constexpr (kLocked) lock.Enter();
   if constexpr (kRequestPending) {
     RECT requested;
     GetClientRect(o.window, &requested);
+  }
+  // The host's layout and turn, read under their own small lock.
+  if constexpr (kLocked) {
+    requests.Enter();
+    requests.Leave();
   }
   o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
 
@@ -193,6 +205,32 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock) {
   }
 }
 
+// An upright frame copied onto the back buffer: PresentImage's calls and
+// RenderFrame's as above, the scene's GetClientRect for the margin, the fill of
+// the bands that the 16:9 picture leaves in the 800 x 600 back buffer (800 x 450
+// from row 75), the copy, and Present. No texture is asked for, no scene begun.
+inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& lock,
+                              platform::CriticalSection& requests) {
+  lock.Enter();
+  requests.Enter();
+  requests.Leave();
+  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  lock.Enter();
+  RECT client;
+  GetClientRect(o.window, &client);
+  o.device->SetRenderTarget(0, o.renderTarget);
+  RECT margin;
+  GetClientRect(o.window, &margin);
+  static constexpr D3DRECT kBands[] = {{0, 0, 800, 75}, {0, 525, 800, 600}};
+  o.device->Clear(2, kBands, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  static constexpr RECT kSource{0, 0, 1280, 720};
+  static constexpr RECT kPicture{0, 75, 800, 525};
+  o.device->StretchRect(o.frame, &kSource, o.renderTarget, &kPicture, D3DTEXF_LINEAR);
+  o.device->Present(nullptr, nullptr, nullptr, nullptr);
+  lock.Leave();
+  lock.Leave();
+}
+
 // The only platform call of a margin request is the lock.
 inline void FloorMarginRequest(platform::CriticalSection& lock) {
   lock.Enter();
@@ -213,17 +251,19 @@ struct Floor {
   explicit Floor(Path path) : objects(FloorObjectsFor(path)) {}
   const FloorObjects objects;
   platform::CriticalSection lock;
+  platform::CriticalSection requests;
 };
 
 template <Path kPath, bool kLocked>
 void FloorPresent(Floor& floor) {
-  FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock);
+  FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock, floor.requests);
 }
+void FloorUprightPresent(Floor& floor) { FloorUprightFrame(floor.objects, floor.lock, floor.requests); }
 void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.lock); }
 template <bool kLocked>
 void FloorMarginThenPresent(Floor& floor) {
   if constexpr (kLocked) FloorMarginRequest(floor.lock);
-  FloorFrame<Path::kDirect, true, kLocked>(floor.objects, floor.lock);
+  FloorFrame<Path::kDirect, true, kLocked>(floor.objects, floor.lock, floor.requests);
 }
 
 using OursStep = bool (*)(Session&);
@@ -265,7 +305,7 @@ constexpr Figure MakeFigure(const char* name, Path path, Benchmark floorWithoutL
   return Figure{name, path, kOurs, kFloor, OursBenchmark<kOurs>, FloorBenchmark<kFloor>, floorWithoutLock};
 }
 
-// The steady-state frames first: allocations_per_frame is theirs.
+// The steady-state frames: allocations_per_frame is theirs (kFrameFigures).
 constexpr Figure kFigures[] = {
     MakeFigure<OursPresent, FloorPresent<Path::kDirect, true>>(
         "present_direct", Path::kDirect, FloorBenchmark<FloorPresent<Path::kDirect, false>>),
@@ -274,8 +314,11 @@ constexpr Figure kFigures[] = {
     MakeFigure<OursMarginRequest, FloorMarginRequestOnly>("margin_request", Path::kDirect),
     MakeFigure<OursMarginThenPresent, FloorMarginThenPresent<true>>(
         "margin_then_present", Path::kDirect, FloorBenchmark<FloorMarginThenPresent<false>>),
+    MakeFigure<OursPresent, FloorUprightPresent>("present_upright_direct", Path::kUprightDirect),
+    MakeFigure<OursPresent, FloorUprightPresent>("present_upright_copy", Path::kUprightCopy),
 };
 constexpr std::size_t kMarginRequestFigure = 2;
+constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5};
 
 std::string FloorName(const Figure& figure) { return std::string(figure.name) + "_floor"; }
 std::string FloorWithoutLockName(const Figure& figure) { return FloorName(figure) + "_without_lock"; }
@@ -444,8 +487,11 @@ int Main(int argc, char** argv) {
     if (bare > 0) std::printf("%s.floor_without_lock_ns=%.2f\n", name.c_str(), bare);
     if (ours > 0 && bare > 0) std::printf("%s.ratio_vs_floor_without_lock=%.2f\n", name.c_str(), ours / bare);
   }
-  // Steady-state frames: the frame of either path with no request pending.
-  const double perFrame = allocations[0] < 0 || allocations[1] < 0 ? -1.0 : std::max(allocations[0], allocations[1]);
+  // Steady-state frames: the frame of any path with no request pending.
+  double perFrame = 0.0;
+  for (const std::size_t index : kFrameFigures) {
+    perFrame = allocations[index] < 0 || perFrame < 0 ? -1.0 : std::max(perFrame, allocations[index]);
+  }
   PrintCount("micro.allocations_per_frame", perFrame);
   PrintCount("micro.allocations_per_margin_request", allocations[kMarginRequestFigure]);
   for (std::size_t index = 0; index < std::size(kFigures); ++index) {

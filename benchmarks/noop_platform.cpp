@@ -30,7 +30,7 @@ class NoopTexture;
 class NoopSurface final : public NoopUnknown<IDirect3DSurface9> {
  public:
   // `container` is null for a surface that belongs to no texture.
-  explicit NoopSurface(IDirect3DTexture9* container) : container_(container) {}
+  NoopSurface(IDirect3DTexture9* container, D3DFORMAT format) : container_(container), format_(format) {}
 
   HRESULT STDMETHODCALLTYPE GetContainer(REFIID, void** container) override {
     *container = container_;
@@ -38,6 +38,8 @@ class NoopSurface final : public NoopUnknown<IDirect3DSurface9> {
   }
   HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override {
     *desc = D3DSURFACE_DESC{};
+    desc->Format = format_;
+    desc->Pool = D3DPOOL_DEFAULT;
     desc->Width = static_cast<UINT>(kClientRect.right);
     desc->Height = static_cast<UINT>(kClientRect.bottom);
     return S_OK;
@@ -45,6 +47,7 @@ class NoopSurface final : public NoopUnknown<IDirect3DSurface9> {
 
  private:
   IDirect3DTexture9* const container_;
+  const D3DFORMAT format_;
 };
 
 class NoopTexture final : public NoopUnknown<IDirect3DTexture9> {
@@ -77,8 +80,11 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
       : backBuffer_(backBuffer), copyTexture_(copyTexture), vertexBuffer_(vertexBuffer) {}
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
+  // A device that copies from textures with a linear filter, as Wine's and DXVK's do.
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override {
     *caps = D3DCAPS9{};
+    caps->DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
+    caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
@@ -144,6 +150,9 @@ class NoopDirect3D final : public NoopUnknown<IDirect3D9> {
   }
   // One monitor for every adapter.
   HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT) override { return FixedHandle<HMONITOR__>(0x10000); }
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
                                          IDirect3DDevice9** device) override {
     *device = device_;
@@ -178,13 +187,13 @@ class NoopRenderer final : public NoopUnknown<IVMRSurfaceAllocatorNotify9> {
 };
 
 struct Objects {
-  NoopSurface backBuffer{nullptr};
+  NoopSurface backBuffer{nullptr, D3DFMT_X8R8G8B8};
   NoopVertexBuffer vertexBuffer;
   NoopTexture videoTexture;
-  NoopSurface videoSurface{&videoTexture};
-  NoopSurface offscreenSurface{nullptr};
+  NoopSurface videoSurface{&videoTexture, D3DFMT_X8R8G8B8};
+  NoopSurface offscreenSurface{nullptr, D3DFMT_YUY2};
   NoopTexture copyTexture;
-  NoopSurface copyLevel{&copyTexture};
+  NoopSurface copyLevel{&copyTexture, D3DFMT_X8R8G8B8};
   NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer};
   NoopDirect3D direct3d{&device};
   NoopRenderer textureRenderer{&videoSurface, false};

@@ -1,4 +1,6 @@
-# The end-to-end cases: e2e_case(ARCH NAME PLAYER-ARGUMENTS...). The checker
+# The end-to-end cases: e2e_case(ARCH NAME PLAYER-ARGUMENTS...), and the other case
+# functions of CMakeLists.txt; e2e_drawn_by(copy|quad ...) names the way every frame
+# of a case must be drawn (on wined3d, from Wine's Direct3D 9 call trace). The checker
 # computes each case's expected picture from the same arguments. The player's
 # defaults: --window 800x600 --video 640x480 --frames 30 --fps 0 --renderer vmr9.
 # On the system's renderer (vmr9) no case may re-create the device: a margin
@@ -7,7 +9,7 @@
 # Rotations 0, 90, 180, 270 and 45 (drawn as 0); 4:3 and 16:9 videos; windows
 # wider and taller than the picture.
 e2e_case(win64 r0-4x3-wide         --rotation 0   --video 640x480  --window 1000x500 --frames 10)
-e2e_case(win64 r0-16x9-tall        --rotation 0   --video 1280x720 --window 640x640  --frames 10)
+e2e_drawn_by(copy e2e_case win64 r0-16x9-tall --rotation 0 --video 1280x720 --window 640x640 --frames 10)
 e2e_case(win64 r90-4x3             --rotation 90  --video 640x480  --window 800x600  --frames 10)
 e2e_case(win64 r90-16x9-wide       --rotation 90  --video 1280x720 --window 1000x500 --frames 10)
 e2e_case(win64 r180-16x9           --rotation 180 --video 1280x720 --window 800x600  --frames 10)
@@ -87,7 +89,8 @@ e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 -
 e2e_file_case(win64 file-vp8-r270-margin100    vp8-400x300.webm   400x300   30 --rotation 270 --margin 100 --window 600x800)
 e2e_file_case(win64 file-rgb32-r90-margin60    rgb32-320x240.avi  320x240   30 --rotation 90 --margin 60)
 e2e_file_case(win64 file-yuy2-r180             yuy2-320x240.avi   320x240   30 SURFACES YUY2 --rotation 180)
-e2e_file_case(win64 file-1080p-in-640x480      h264-1920x1080.mp4 1920x1080 30 --rotation 0 --window 640x480)
+e2e_drawn_by(copy e2e_file_case win64 file-1080p-in-640x480 h264-1920x1080.mp4 1920x1080 30 --rotation 0
+             --window 640x480)
 e2e_file_case(win64 file-h264-odd-window-r270  h264-640x360.mp4   640x360   30 --rotation 270 --margin 40 --window 517x333)
 # At the file's own pace (15 frames a second) the player stops the graph after 10 frames.
 e2e_file_case(win64 file-h264-10-frames        h264-640x360.mp4   640x360   30 --rotation 90 --frames 10 --realtime)
@@ -154,14 +157,31 @@ foreach(still checkerboard testcard)
     else()
       set(window 640x480)
     endif()
-    e2e_pixel_case(win64 pixels-${still}-rgb32-r${rotation} ${still}-640x480 ${still}-640x480-rgb32.avi 640x480 15
-                   --rotation ${rotation} --window ${window})
-    e2e_pixel_case(win64 pixels-${still}-h264-r${rotation} reference:${still}-h264 ${still}-640x480-h264.mp4 640x480 15
-                   --rotation ${rotation} --window ${window})
+    # Upright, the picture is copied onto the back buffer (from the RGB32 texture, or
+    # converted from the YV12 surface); turned, it is drawn as the quad.
+    if(rotation EQUAL 0)
+      set(drawn copy)
+    else()
+      set(drawn quad)
+    endif()
+    e2e_drawn_by(${drawn} e2e_pixel_case win64 pixels-${still}-rgb32-r${rotation} ${still}-640x480
+                 ${still}-640x480-rgb32.avi 640x480 15 --rotation ${rotation} --window ${window})
+    e2e_drawn_by(${drawn} e2e_pixel_case win64 pixels-${still}-h264-r${rotation} reference:${still}-h264
+                 ${still}-640x480-h264.mp4 640x480 15 --rotation ${rotation} --window ${window})
   endforeach()
 endforeach()
 # Letterboxed: 640x360 in 640x480 keeps its own size, with white bands of 60 whole rows.
-e2e_pixel_case(win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rgb32.avi 640x360 15 --window 640x480)
+e2e_drawn_by(copy e2e_pixel_case win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rgb32.avi 640x360 15
+             --window 640x480)
+# Scaled by each way of drawing: 640x480 in 800x600 (1.25 times), copied onto the back
+# buffer upright, drawn as the quad upside down, each against the still scaled
+# bilinearly by the checker. The bound is twice the mean error measured before upright
+# pictures were copied (both then drawn as the quad, on wined3d and DXVK alike:
+# 0.025 per channel, the worst pixel 1 level off).
+e2e_drawn_by(copy e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-640x480 testcard-640x480-rgb32.avi
+             640x480 15 0.05 --rotation 0 --window 800x600)
+e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-640x480 testcard-640x480-rgb32.avi
+             640x480 15 0.05 --rotation 180 --window 800x600)
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
                --rotation 270 --window 480x640)

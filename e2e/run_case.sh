@@ -21,11 +21,13 @@
 # folder, with --screenshot FILE before its arguments), and the checker judges it
 # as the player run with the --model arguments.
 # Each --check argument goes to the checker as it stands.
+# --trace-d3d9 copy|quad runs the player with Wine's Direct3D 9 call trace (on
+# wined3d) and has the checker require every frame drawn that way.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"
 
-work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0 exe="" model=""
+work="" build="" checker="" arch="" name="" lane=0 make_prefix=0 reference="" reference_run=0 exe="" model="" drawn_by=""
 d3d9=wined3d dxvk="${VEXTURN_BUILD:-$here/../build}/dxvk"
 check_args=()
 while [ "$#" -gt 0 ]; do
@@ -44,6 +46,7 @@ while [ "$#" -gt 0 ]; do
     --exe) exe="$2"; shift 2 ;;
     --model) model="$2"; shift 2 ;;
     --check) check_args+=("$2"); shift 2 ;;
+    --trace-d3d9) drawn_by="$2"; shift 2 ;;
     --) shift; break ;;
     *) echo "run_case.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -111,6 +114,10 @@ screen_for_case() {
 }
 
 trap 'e2e_stop_xvfb; e2e_end_wine "$prefix"' EXIT
+if [ -n "$drawn_by" ]; then
+  export WINEDEBUG=-all,trace+d3d9
+  check_args+=(--d3d9-trace "$case_dir/player.err" --drawn-by "$drawn_by")
+fi
 e2e_d3d9_run_env "$d3d9" "$case_dir"
 e2e_start_xvfb "$case_dir/xvfb.log" "$(screen_for_case "$@")" || exit 1
 echo "$E2E_XVFB_PID" >"$case_dir/xvfb.pid"  # for the stage's final clean-up

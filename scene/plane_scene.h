@@ -40,6 +40,24 @@ class CPlaneScene {
   // Draws one frame of `texture` into render target 0; does not present.
   HRESULT Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept;
 
+  // Draws one upright frame without the quad: `frame`'s texels that the quad
+  // would show (of a picture `picture` texels wide and high at its top-left)
+  // copied (filtered linearly where it is scaled) onto exactly the pixels of `target`, the back
+  // buffer, that the quad would cover, and only the rest filled with the
+  // background. Outside any scene; does not present. Fails (and the caller draws
+  // the quad instead) where the picture is not shown upright, or where the device
+  // refuses the copy.
+  HRESULT RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture, IDirect3DSurface9* target,
+                       SIZE aspectRatio) noexcept;
+
+  // True while the picture needs no turn and no mirror: what RenderByCopy can draw.
+  bool DrawsUpright() const noexcept;
+
+  // Whether the pictures of the next Prepare are opaque (a format without alpha):
+  // they are then drawn without alpha blending and alpha test, and only what they
+  // leave uncovered is filled.
+  void SetPictureOpaque(bool opaque) noexcept { pictureOpaque_ = opaque; }
+
   // Moves the quad's bottom edge for the margin where the layout squeezes the
   // quad (letterboxed, squeezed, at 90 and 270), back to the square elsewhere, and
   // uploads the vertices if the buffer does not hold them already.
@@ -101,7 +119,15 @@ class CPlaneScene {
   ProjectionShape ShapeFor(float factor, std::int32_t clientHeight) const noexcept;
   // True where the margin moves the quad's edge instead of narrowing the viewport.
   bool SqueezesQuad() const noexcept;
+  // What Render and RenderByCopy share: the projection for the frame's aspect and
+  // the layout, and the quad's edge for the margin. Sets `shape`.
+  HRESULT LayOut(IDirect3DDevice9* device, SIZE aspectRatio, ProjectionShape& shape) noexcept;
+  // Fills the whole back buffer with the background; its viewport must be all of it.
+  void FillAll(IDirect3DDevice9* device) noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
+  struct CopyGeometry;
+  // The copy's rectangles for the device's transforms, the quad and `viewport`.
+  const CopyGeometry& CopyGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept;
   // Fills the vertex buffer with the vertices unless it holds them already.
   void UploadVertices() noexcept;
   void RememberBufferContents() noexcept;
@@ -117,8 +143,29 @@ class CPlaneScene {
   SceneVertex bufferVertices_[kSceneVertexCount] = {};
   bool bufferFilled_ = false;
   float videoAspect_ = 1.0f;
-  // What the device's projection was made from.
+  // What the device's projection was made from, and the matrices it holds: what
+  // the copy of an upright frame and the fill around the quad are worked out from.
   ProjectionShape projected_{};
+  D3DMATRIX projection_{};
+  D3DMATRIX view_{};
+  bool pictureOpaque_ = false;
+  // The copy's rectangles and what they were worked out from: a frame like the
+  // last one reuses them.
+  struct CopyGeometry {
+    D3DMATRIX projection;
+    D3DMATRIX view;
+    SceneVertex vertices[kSceneVertexCount];
+    D3DVIEWPORT9 viewport;
+    SIZE picture;
+    bool upright;
+    RECT covered;
+    RECT source;
+    D3DTEXTUREFILTERTYPE filter;
+    D3DRECT bands[4];
+    UINT bandCount;
+  };
+  CopyGeometry copyGeometry_{};
+  bool copyGeometryKnown_ = false;
   Layout layout_;
   float backBufferAspect_ = 1.0f;
   // The back buffer the device was made with, for the projection's half-pixel offset.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "scene/matrices.h"
+#include "scene/picture_rect.h"
 #include "scene/plane_scene.h"
 
 namespace vexturn::scene {
@@ -118,13 +119,18 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   D3DSURFACE_DESC description{};
   backBuffer->GetDesc(&description);  // A failed read leaves the zeros: aspect 1.
 
-  if (const HRESULT hr = device->CreateVertexBuffer(kSceneVertexBytes, D3DUSAGE_WRITEONLY, kSceneFvf, D3DPOOL_MANAGED,
+  // Dynamic, in the default pool, and not write-only: Wine's Direct3D then
+  // serves it from the block of memory that the texture uploads use, instead of
+  // filling a block of its own (tens of megabytes) for these 96 bytes on every
+  // device. A default-pool buffer belongs to its device, and goes with it: the
+  // library makes a new device rather than resetting one.
+  if (const HRESULT hr = device->CreateVertexBuffer(kSceneVertexBytes, D3DUSAGE_DYNAMIC, kSceneFvf, D3DPOOL_DEFAULT,
                                                     vertexBuffer_.ReleaseAndGetAddressOf(), nullptr);
       FAILED(hr)) {
     return hr;
   }
   void* data = nullptr;
-  if (const HRESULT hr = vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0); FAILED(hr)) return hr;
+  if (const HRESULT hr = vertexBuffer_->Lock(0, kSceneVertexBytes, &data, D3DLOCK_DISCARD); FAILED(hr)) return hr;
   std::memcpy(data, vertices_, kSceneVertexBytes);
   RememberBufferContents();
   if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
@@ -150,7 +156,12 @@ HRESULT CPlaneScene::Rotate(IDirect3DDevice9* device, std::int32_t rotation) noe
 }
 
 HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
-  for (const RenderStateValue& entry : kRenderStates) {
+  for (RenderStateValue entry : kRenderStates) {
+    // Blending and the alpha test cannot change an opaque picture; without them
+    // a software rasteriser also skips the cleared pixels under it.
+    if (pictureOpaque_ && (entry.state == D3DRS_ALPHABLENDENABLE || entry.state == D3DRS_ALPHATESTENABLE)) {
+      entry.value = FALSE;
+    }
     if (const HRESULT hr = device->SetRenderState(entry.state, entry.value); FAILED(hr)) return hr;
   }
   for (const SamplerStateValue& entry : kSamplerStates) {
@@ -189,7 +200,9 @@ HRESULT CPlaneScene::SetProjection(IDirect3DDevice9* device, const ProjectionSha
   // pixel centres stay where they are.
   if (shape.mirror != 0) projection._11 = -projection._11;
   AddHalfPixelOffset(projection, shape.mappedWidth, shape.mappedHeight);
-  return device->SetTransform(D3DTS_PROJECTION, &projection);
+  if (const HRESULT hr = device->SetTransform(D3DTS_PROJECTION, &projection); FAILED(hr)) return hr;
+  projection_ = projection;
+  return S_OK;
 }
 
 CPlaneScene::ProjectionShape CPlaneScene::ShapeFor(float factor, std::int32_t clientHeight) const noexcept {
@@ -219,13 +232,82 @@ HRESULT CPlaneScene::SetCamera(IDirect3DDevice9* device) noexcept {
   const D3DVECTOR target{0.0f, 0.0f, 0.0f};
   D3DMATRIX view;
   MakeLookAt(view, eye, target, UpVectorFor(rotation_));
-  return device->SetTransform(D3DTS_VIEW, &view);
+  const HRESULT hr = device->SetTransform(D3DTS_VIEW, &view);
+  if (SUCCEEDED(hr)) view_ = view;
+  return hr;
 }
 
 HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept {
   if (device == nullptr || texture == nullptr) return E_POINTER;
   if (!vertexBuffer_) return D3DERR_INVALIDCALL;
 
+  ProjectionShape shape{};
+  if (const HRESULT hr = LayOut(device, aspectRatio, shape); FAILED(hr)) return hr;
+  const D3DVIEWPORT9 viewport{0, 0, shape.mappedWidth, shape.mappedHeight, 0.0f, 1.0f};
+
+  // The whole back buffer, margin strip included: render target 0 was just set,
+  // so the viewport is all of it, and a Clear covers only the viewport. (Filling
+  // only around an opaque quad saved nothing measurable: a software rasteriser
+  // skips cleared pixels that an opaque draw covers.)
+  FillAll(device);
+  if (shape.mappedHeight < backBufferHeight_) {
+    if (const HRESULT hr = device->SetViewport(&viewport); FAILED(hr)) return hr;
+  }
+  return DrawQuad(device, texture);
+}
+
+HRESULT CPlaneScene::RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture,
+                                  IDirect3DSurface9* target, SIZE aspectRatio) noexcept {
+  if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
+  if (!vertexBuffer_ || !DrawsUpright() || picture.cx < 1 || picture.cy < 1) return D3DERR_INVALIDCALL;
+
+  ProjectionShape shape{};
+  if (const HRESULT hr = LayOut(device, aspectRatio, shape); FAILED(hr)) return hr;
+  const D3DVIEWPORT9 viewport{0, 0, shape.mappedWidth, shape.mappedHeight, 0.0f, 1.0f};
+  const CopyGeometry& geometry = CopyGeometryFor(viewport, picture);
+  if (!geometry.upright) return D3DERR_INVALIDCALL;
+
+  const D3DCOLOR colour = layout_.background | kOpaque;
+  if (geometry.bandCount != 0) device->Clear(geometry.bandCount, geometry.bands, D3DCLEAR_TARGET, colour, 1.0f, 0);
+  if (geometry.covered.right <= geometry.covered.left || geometry.covered.bottom <= geometry.covered.top) return S_OK;
+  return device->StretchRect(frame, &geometry.source, target, &geometry.covered, geometry.filter);
+}
+
+const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept {
+  CopyGeometry& g = copyGeometry_;
+  if (copyGeometryKnown_ && std::memcmp(&g.projection, &projection_, sizeof projection_) == 0 &&
+      std::memcmp(&g.view, &view_, sizeof view_) == 0 && std::memcmp(g.vertices, vertices_, kSceneVertexBytes) == 0 &&
+      std::memcmp(&g.viewport, &viewport, sizeof viewport) == 0 && g.picture.cx == picture.cx &&
+      g.picture.cy == picture.cy) {
+    return g;
+  }
+  g.projection = projection_;
+  g.view = view_;
+  std::memcpy(g.vertices, vertices_, kSceneVertexBytes);
+  g.viewport = viewport;
+  g.picture = picture;
+  // The pixels the quad would cover and the texels it would show on them; the
+  // background only around them.
+  const QuadOnScreen quad = ProjectQuad(view_, projection_, vertices_, viewport);
+  g.upright = quad.upright;
+  g.covered = CoveredPixels(quad, viewport);
+  g.source = SourceFor(quad, g.covered, static_cast<UINT>(picture.cx), static_cast<UINT>(picture.cy));
+  g.bandCount = BandsAround(g.covered, backBufferWidth_, backBufferHeight_, g.bands);
+  // Texel for pixel, a copy needs no filter: Wine's Direct3D filters a YUV frame's
+  // last row with what lies beyond it, and turns an unfiltered copy of one format
+  // into a plain one.
+  const bool sameSize = g.source.right - g.source.left == g.covered.right - g.covered.left &&
+                        g.source.bottom - g.source.top == g.covered.bottom - g.covered.top;
+  g.filter = sameSize ? D3DTEXF_NONE : D3DTEXF_LINEAR;
+  copyGeometryKnown_ = true;
+  return g;
+}
+
+bool CPlaneScene::DrawsUpright() const noexcept {
+  return rotation_ != 90 && rotation_ != 180 && rotation_ != 270 && layout_.mirror == 0;
+}
+
+HRESULT CPlaneScene::LayOut(IDirect3DDevice9* device, SIZE aspectRatio, ProjectionShape& shape) noexcept {
   // A zero cx would give an infinite or zero factor and collapse the picture to a
   // line, so such a ratio keeps the factor, as a zero cy does.
   float factor = videoAspect_;
@@ -239,7 +321,7 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   const bool clientRead = GetClientRect(window_, &client) != FALSE;
   const std::int32_t clientHeight = clientRead ? client.bottom - client.top : 0;
 
-  const ProjectionShape shape = ShapeFor(factor, clientHeight);
+  shape = ShapeFor(factor, clientHeight);
   if (!(shape == projected_)) {
     // Remembered only once the device has it: a failed set is tried again
     // next frame instead of leaving a stale projection for good.
@@ -249,15 +331,12 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   }
 
   if (clientRead) ApplyBottomMargin(clientHeight);
+  return S_OK;
+}
 
-  // The whole back buffer, margin strip included: render target 0 was just set,
-  // so the viewport is all of it, and a Clear covers only the viewport.
+void CPlaneScene::FillAll(IDirect3DDevice9* device) noexcept {
+  // The window shows no transparency: opaque whatever alpha the host gave.
   device->Clear(0, nullptr, D3DCLEAR_TARGET, layout_.background | kOpaque, 1.0f, 0);
-  if (shape.mappedHeight < backBufferHeight_) {
-    const D3DVIEWPORT9 viewport{0, 0, shape.mappedWidth, shape.mappedHeight, 0.0f, 1.0f};
-    if (const HRESULT hr = device->SetViewport(&viewport); FAILED(hr)) return hr;
-  }
-  return DrawQuad(device, texture);
 }
 
 HRESULT CPlaneScene::DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept {
@@ -301,7 +380,8 @@ void CPlaneScene::UploadVertices() noexcept {
   if (!vertexBuffer_) return;
   if (bufferFilled_ && std::memcmp(bufferVertices_, vertices_, kSceneVertexBytes) == 0) return;
   void* data = nullptr;
-  if (FAILED(vertexBuffer_->Lock(0, kSceneVertexBytes, &data, 0))) return;
+  // A fresh buffer each time: never a wait for the draw that still reads the old one.
+  if (FAILED(vertexBuffer_->Lock(0, kSceneVertexBytes, &data, D3DLOCK_DISCARD))) return;
   std::memcpy(data, vertices_, kSceneVertexBytes);
   RememberBufferContents();
   vertexBuffer_->Unlock();

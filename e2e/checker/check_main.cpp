@@ -5,6 +5,11 @@
 //   vexturn-e2e-check --output PLAYER.out --baseline-output BUILTIN.out --exit-code N -- PLAYER ARGUMENTS (--cycles)
 //   vexturn-e2e-check --self-test
 //
+// --d3d9-trace PLAYER.err --drawn-by copy|quad: every frame in Wine's Direct3D 9 call
+// trace was drawn that way (drawing_path.h). --reference STILL.bmp --bilinear BOUND:
+// the picture is the still scaled bilinearly to within a mean error of BOUND per
+// channel (bilinear_check.h).
+//
 // A case that plays a video file (--file) names what the file holds:
 //   --file-video WxH --file-frames K  its frame size and frame count: the model's
 //                                     video, and every frame presented unless
@@ -38,9 +43,11 @@
 #include <string>
 #include <vector>
 
+#include "bilinear_check.h"
 #include "bitmap.h"
 #include "geometry_model.h"
 #include "cycles_check.h"
+#include "drawing_path.h"
 #include "host_checks.h"
 #include "layout_self_test.h"
 #include "pattern_checks.h"
@@ -175,11 +182,13 @@ void CheckSurfaceFormat(const std::string& logPath, const std::string& format) {
 
 int main(int argc, char** argv) {
   std::string bmpPath, outputPath, referencePath, baselinePath, fileVideo, expectedError, logPath, surfaceFormat;
+  std::string tracePath, drawnBy;
   int fileFrames = 0;
   int exitCode = -1;
   std::vector<std::string> playerArguments;
   bool selfTest = false;
   bool scaled = false;
+  double bilinearBound = -1.0;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string name = argv[i];
@@ -191,6 +200,8 @@ int main(int argc, char** argv) {
       selfTest = true;
     } else if (name == "--scaled") {
       scaled = true;
+    } else if (name == "--bilinear" && i + 1 < argc) {
+      bilinearBound = std::atof(argv[++i]);
     } else if (name == "--bmp" && i + 1 < argc) {
       bmpPath = argv[++i];
     } else if (name == "--reference" && i + 1 < argc) {
@@ -211,6 +222,10 @@ int main(int argc, char** argv) {
       logPath = argv[++i];
     } else if (name == "--surface-format" && i + 1 < argc) {
       surfaceFormat = argv[++i];
+    } else if (name == "--d3d9-trace" && i + 1 < argc) {
+      tracePath = argv[++i];
+    } else if (name == "--drawn-by" && i + 1 < argc) {
+      drawnBy = argv[++i];
     } else {
       std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
       return 2;
@@ -254,6 +269,14 @@ int main(int argc, char** argv) {
   PlayerOutput output;
   Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
   Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
+  if (!drawnBy.empty()) {
+    e2e::DrawingPath expected = e2e::DrawingPath::kQuad;
+    if (tracePath.empty() || !e2e::ParseDrawingPath(drawnBy, expected)) {
+      std::fprintf(stderr, "vexturn-e2e-check: --drawn-by copy|quad needs --d3d9-trace FILE\n");
+      return 2;
+    }
+    Report(e2e::CheckDrawingPath(tracePath, expected));
+  }
 
   const bool attachTest = c.renderer == "none" || c.invalidWindow;
   if (!expectedError.empty()) {
@@ -374,7 +397,12 @@ int main(int argc, char** argv) {
       Report(loaded, loaded ? "screenshot read from " + shot : error);
       if (loaded && referencePath.empty()) Report(e2e::CheckPicture(expected, bitmap));
       if (loaded && !referencePath.empty()) {
-        Report(scaled ? e2e::CheckScaledPixels(expected, bitmap, reference) : e2e::CheckPixels(expected, bitmap, reference));
+        if (bilinearBound >= 0) {
+          Report(e2e::CheckBilinearPixels(expected, bitmap, reference, bilinearBound));
+        } else {
+          Report(scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
+                        : e2e::CheckPixels(expected, bitmap, reference));
+        }
       }
     }
     if (scripted) {

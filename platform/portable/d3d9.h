@@ -18,6 +18,13 @@ constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
 constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x2;
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 constexpr DWORD D3DUSAGE_WRITEONLY = 0x8;
+constexpr DWORD D3DUSAGE_DYNAMIC = 0x200;
+constexpr DWORD D3DLOCK_DISCARD = 0x2000;
+constexpr DWORD D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES = 0x10;
+constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x100;
+constexpr DWORD D3DPTFILTERCAPS_MINFLINEAR = 0x200;
+constexpr DWORD D3DPTFILTERCAPS_MAGFPOINT = 0x1000000;
+constexpr DWORD D3DPTFILTERCAPS_MAGFLINEAR = 0x2000000;
 constexpr DWORD D3DCLEAR_TARGET = 0x1;
 constexpr DWORD D3DFVF_XYZ = 0x002;
 constexpr DWORD D3DFVF_DIFFUSE = 0x040;
@@ -36,6 +43,9 @@ enum D3DFORMAT : DWORD {
   D3DFMT_A8R8G8B8 = 21,
   D3DFMT_X8R8G8B8 = 22,
   D3DFMT_R5G6B5 = 23,
+  D3DFMT_X1R5G5B5 = 24,
+  D3DFMT_A1R5G5B5 = 25,
+  D3DFMT_X8B8G8R8 = 33,
   D3DFMT_YUY2 = MakeFourCc('Y', 'U', 'Y', '2'),
   D3DFMT_UYVY = MakeFourCc('U', 'Y', 'V', 'Y'),
   D3DFMT_FORCE_DWORD = 0x7fffffff,
@@ -128,11 +138,13 @@ struct D3DDEVICE_CREATION_PARAMETERS {
   DWORD BehaviorFlags;
 };
 
-// Only the capability the system reads.
+// Only the capabilities the system reads.
 struct D3DCAPS9 {
   D3DDEVTYPE DeviceType;
   UINT AdapterOrdinal;
+  DWORD DevCaps2;
   DWORD TextureCaps;
+  DWORD StretchRectFilterCaps;
 };
 
 struct D3DSURFACE_DESC {
@@ -239,6 +251,8 @@ struct IDirect3DDevice9 : IUnknown {
 struct IDirect3D9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
   virtual HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT adapter) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE deviceType,
+                                                                D3DFORMAT sourceFormat, D3DFORMAT targetFormat) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
                                                  IDirect3DDevice9** device) = 0;

@@ -1,5 +1,7 @@
 #include "tests/fakes/fake_device.h"
 
+#include "tests/fakes/fake_direct3d.h"
+
 #include <algorithm>
 
 namespace vexturn::fakes {
@@ -29,7 +31,8 @@ FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight,
     : FakeCom("device"),
       window_(window),
       adapter_(adapter),
-      backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, D3DFMT_X8R8G8B8)) {
+      backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, D3DFMT_X8R8G8B8,
+                                                            nullptr, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET)) {
   // The back buffer is render target 0 from the start: the device holds one
   // reference as its own and one as the bound target.
   boundTarget_ = backBuffer_;
@@ -94,6 +97,8 @@ HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* caps) {
   caps->DeviceType = D3DDEVTYPE_HAL;
   caps->AdapterOrdinal = adapter_;
   caps->TextureCaps = textureCaps;
+  caps->DevCaps2 = devCaps2;
+  caps->StretchRectFilterCaps = stretchRectFilterCaps;
   return S_OK;
 }
 
@@ -165,8 +170,71 @@ HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   }
   CheckSurface("StretchRect", source);
   CheckSurface("StretchRect", dest);
-  stretches.push_back({source, dest, sourceRect != nullptr, destRect != nullptr, filter});
+  const auto whole = [](IDirect3DSurface9* surface) {
+    const auto* const fake = dynamic_cast<FakeSurface*>(surface);
+    return fake == nullptr ? RECT{} : RECT{0, 0, static_cast<LONG>(fake->Width()), static_cast<LONG>(fake->Height())};
+  };
+  const RECT sourceArea = sourceRect != nullptr ? *sourceRect : whole(source);
+  const RECT destArea = destRect != nullptr ? *destRect : whole(dest);
+  // A call that breaks a rule is the caller's fault: refused, as Direct3D 9
+  // refuses it, and recorded.
+  if (const char* const broken =
+          BrokenStretchRule(source, sourceRect != nullptr ? &sourceArea : nullptr, dest,
+                            destRect != nullptr ? &destArea : nullptr, filter)) {
+    FakePlatform::Current().ReportViolation(std::string("StretchRect ") + broken);
+    return D3DERR_INVALIDCALL;
+  }
+  stretches.push_back({source, dest, sourceRect != nullptr, destRect != nullptr, filter, sourceArea, destArea});
   return S_OK;
+}
+
+// Direct3D 9's rules for StretchRect, as its documentation gives them.
+const char* FakeDevice::BrokenStretchRule(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                          const RECT* destRect, D3DTEXTUREFILTERTYPE filter) const {
+  if (inScene) return "inside a scene";
+  const auto* const from = dynamic_cast<FakeSurface*>(source);
+  const auto* const to = dynamic_cast<FakeSurface*>(dest);
+  if (from == nullptr || to == nullptr) return "without a source or a destination";
+  if (from == to) return "within one surface";
+  if (from->Pool() != D3DPOOL_DEFAULT || to->Pool() != D3DPOOL_DEFAULT) return "with a surface outside the default pool";
+  if (from->Container() != nullptr && (devCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES) == 0) {
+    return "from a texture on a device without D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES";
+  }
+  if (to->Container() != nullptr && (to->Usage() & D3DUSAGE_RENDERTARGET) == 0) {
+    return "into a texture that is not a render target";
+  }
+  const auto within = [](const RECT& area, const FakeSurface& surface) {
+    return area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
+           area.right <= static_cast<LONG>(surface.Width()) && area.bottom <= static_cast<LONG>(surface.Height());
+  };
+  // A rectangle given must lie within its surface and hold pixels; none is the whole surface.
+  if (sourceRect != nullptr && !within(*sourceRect, *from)) {
+    return "with a source rectangle that is empty or not within the source";
+  }
+  if (destRect != nullptr && !within(*destRect, *to)) {
+    return "with a destination rectangle that is empty or not within the destination";
+  }
+  const RECT sourceArea = sourceRect != nullptr ? *sourceRect : RECT{0, 0, static_cast<LONG>(from->Width()),
+                                                                       static_cast<LONG>(from->Height())};
+  const RECT destArea =
+      destRect != nullptr ? *destRect : RECT{0, 0, static_cast<LONG>(to->Width()), static_cast<LONG>(to->Height())};
+  const LONG sourceWidth = sourceArea.right - sourceArea.left, sourceHeight = sourceArea.bottom - sourceArea.top;
+  const LONG destWidth = destArea.right - destArea.left, destHeight = destArea.bottom - destArea.top;
+  const bool shrinks = destWidth < sourceWidth || destHeight < sourceHeight;
+  const bool grows = destWidth > sourceWidth || destHeight > sourceHeight;
+  if (filter == D3DTEXF_LINEAR && ((shrinks && (stretchRectFilterCaps & D3DPTFILTERCAPS_MINFLINEAR) == 0) ||
+                                   (grows && (stretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR) == 0))) {
+    return "with a linear filter the device does not offer (StretchRectFilterCaps)";
+  }
+  if (filter == D3DTEXF_POINT && ((shrinks && (stretchRectFilterCaps & D3DPTFILTERCAPS_MINFPOINT) == 0) ||
+                                  (grows && (stretchRectFilterCaps & D3DPTFILTERCAPS_MAGFPOINT) == 0))) {
+    return "with a point filter the device does not offer (StretchRectFilterCaps)";
+  }
+  if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) return "with an unknown filter";
+  if (direct3d != nullptr && !direct3d->Converts(from->Format(), to->Format())) {
+    return "between formats the device does not convert (CheckDeviceFormatConversion)";
+  }
+  return nullptr;
 }
 
 HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {

@@ -48,7 +48,11 @@ struct StretchRecord {
   bool sourceRect;
   bool destRect;
   D3DTEXTUREFILTERTYPE filter;
+  RECT sourceArea;  // the rectangle given, or the whole surface
+  RECT destArea;
 };
+
+class FakeDirect3D;
 
 class FakeDevice : public FakeCom<IDirect3DDevice9> {
  public:
@@ -56,6 +60,10 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
 
   // --- knobs --------------------------------------------------------------
   DWORD textureCaps = 0;
+  DWORD devCaps2 = 0;
+  DWORD stretchRectFilterCaps = 0;
+  // The Direct3D object that made the device: the conversions it answers for.
+  const FakeDirect3D* direct3d = nullptr;
   D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
   // What TestCooperativeLevel answers, in turn; the last answer repeats.
   std::vector<HRESULT> cooperativeLevels{S_OK};
@@ -133,6 +141,9 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // Records a violation unless `resource` is null or was made by this device.
   void CheckOwned(const char* call, const void* resource, FakeDevice* owner, bool gone);
   void CheckSurface(const char* call, IDirect3DSurface9* surface);
+  // Which of Direct3D 9's rules for StretchRect a call breaks, or null.
+  const char* BrokenStretchRule(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) const;
 
   HWND window_;
   const UINT adapter_;  // the adapter it was made on, as its creation parameters report it

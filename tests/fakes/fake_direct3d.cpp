@@ -22,6 +22,18 @@ HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter) {
   return found != monitors.end() ? found->second : monitors[D3DADAPTER_DEFAULT];
 }
 
+HRESULT FakeDirect3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT sourceFormat,
+                                                   D3DFORMAT targetFormat) {
+  if (const auto failed = FakePlatform::Current().Enter(
+          "CheckDeviceFormatConversion", this,
+          std::to_string(adapter) + "," + std::to_string(deviceType) + "," + std::to_string(sourceFormat) + "," +
+              std::to_string(targetFormat),
+          D3DERR_NOTAVAILABLE)) {
+    return *failed;
+  }
+  return Converts(sourceFormat, targetFormat) ? S_OK : D3DERR_NOTAVAILABLE;
+}
+
 HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                    D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
   if (Destroyed()) FakePlatform::Current().ReportViolation("CreateDevice on a released Direct3D object");
@@ -43,6 +55,9 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   if (height == 0) height = static_cast<UINT>(client->bottom - client->top);
   FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, adapter);
   made->textureCaps = deviceTextureCaps;
+  made->devCaps2 = deviceDevCaps2;
+  made->stretchRectFilterCaps = deviceStretchRectFilterCaps;
+  made->direct3d = this;
   made->displayFormat = displayFormat;
   devices.push_back(made);
   *device = made;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "tests/fakes/fake_device.h"
@@ -27,8 +29,16 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   // A test changes the default adapter's entry between frames, as when the
   // primary display is switched; null stands for a monitor the platform cannot name.
   std::map<UINT, HMONITOR> monitors;
-  // Applied to every device made, before it is handed out.
+  // Applied to every device made, before it is handed out. No copy from textures
+  // and no filtered copy unless a test says so: devices without them exist, and
+  // the quad's tests keep the quad. (Wine's and DXVK's devices report DevCaps2
+  // 0x51, D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES among them, and
+  // StretchRectFilterCaps 0x03000300: point and linear both ways.)
   DWORD deviceTextureCaps = 0;
+  DWORD deviceDevCaps2 = 0;
+  DWORD deviceStretchRectFilterCaps = 0;
+  // Format conversions the devices refuse (source, target); all others they make.
+  std::set<std::pair<D3DFORMAT, D3DFORMAT>> refusedConversions;
 
   // --- what it saw ----------------------------------------------------------
   std::vector<CreateDeviceRecord> creations;
@@ -38,6 +48,11 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
 
   HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
   HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT adapter) override;
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT sourceFormat,
+                                                        D3DFORMAT targetFormat) override;
+  bool Converts(D3DFORMAT sourceFormat, D3DFORMAT targetFormat) const {
+    return sourceFormat == targetFormat || refusedConversions.count({sourceFormat, targetFormat}) == 0;
+  }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
 };

@@ -89,17 +89,18 @@ HRESULT FakeRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD
   const bool asTextures = (allocInfo->dwFlags & VMR9AllocFlag_TextureSurface) != 0;
   if (asTextures && formatsRefusedAsTextures.count(allocInfo->Format) != 0) return D3DERR_NOTAVAILABLE;
 
+  // In the pool the request names, as the system's renderer makes them.
   for (DWORD index = 0; index < requested; ++index) {
     FakeSurface* made = nullptr;
     if (asTextures) {
       // The level carries the texture's creation reference: the caller owns it.
       made = FakePlatform::Current()
                  .Make<FakeTexture>(device, allocInfo->dwWidth, allocInfo->dwHeight, DWORD{0}, allocInfo->Format,
-                                    D3DPOOL_DEFAULT)
+                                    allocInfo->Pool)
                  ->Level();
     } else {
       made = FakePlatform::Current().Make<FakeSurface>(device, allocInfo->dwWidth, allocInfo->dwHeight,
-                                                       allocInfo->Format);
+                                                       allocInfo->Format, nullptr, allocInfo->Pool);
     }
     surfacesMade.push_back(made);
     surface[index] = made;

@@ -1,11 +1,25 @@
 #include "tests/fakes/fake_resources.h"
 
+#include <algorithm>
+
 #include "tests/fakes/fake_device.h"
 
 namespace vexturn::fakes {
 
-FakeSurface::FakeSurface(FakeDevice* owner, UINT width, UINT height, D3DFORMAT format, FakeTexture* container)
-    : FakeCom("surface"), owner_(owner), width_(width), height_(height), format_(format), container_(container) {}
+FakeSurface::FakeSurface(FakeDevice* owner, UINT width, UINT height, D3DFORMAT format, FakeTexture* container,
+                         D3DPOOL pool, DWORD usage)
+    : FakeCom("surface"),
+      owner_(owner),
+      width_(width),
+      height_(height),
+      format_(format),
+      container_(container),
+      pool_(pool),
+      usage_(usage) {}
+
+D3DPOOL FakeSurface::Pool() const { return container_ != nullptr ? container_->Pool() : pool_; }
+
+DWORD FakeSurface::Usage() const { return container_ != nullptr ? container_->Usage() : usage_; }
 
 ULONG FakeSurface::AddRef() { return container_ != nullptr ? container_->AddRef() : FakeCom::AddRef(); }
 
@@ -31,6 +45,8 @@ HRESULT FakeSurface::GetDesc(D3DSURFACE_DESC* desc) {
   *desc = D3DSURFACE_DESC{};
   desc->Format = format_;
   desc->Type = D3DRTYPE_SURFACE;
+  desc->Usage = Usage();
+  desc->Pool = Pool();
   desc->Width = width_;
   desc->Height = height_;
   return S_OK;
@@ -72,6 +88,15 @@ HRESULT FakeVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
     return *failed;
   }
   if (data == nullptr || offset + size > bytes_.size() || locked_) return D3DERR_INVALIDCALL;
+  if ((flags & D3DLOCK_DISCARD) != 0) {
+    // Direct3D 9 allows a discarding lock on dynamic buffers only, and what it
+    // then hands out holds anything: a caller must write every byte it draws.
+    if ((usage_ & D3DUSAGE_DYNAMIC) == 0) {
+      FakePlatform::Current().ReportViolation("Lock with D3DLOCK_DISCARD on a buffer that is not dynamic");
+      return D3DERR_INVALIDCALL;
+    }
+    std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0xCD});
+  }
   locked_ = true;
   *data = bytes_.data() + offset;
   return S_OK;

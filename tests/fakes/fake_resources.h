@@ -16,7 +16,8 @@ class FakeSurface : public FakeCom<IDirect3DSurface9> {
  public:
   // A surface with a container is that texture's level: its count is the
   // texture's, as a real texture's levels keep the texture alive.
-  FakeSurface(FakeDevice* owner, UINT width, UINT height, D3DFORMAT format, FakeTexture* container = nullptr);
+  FakeSurface(FakeDevice* owner, UINT width, UINT height, D3DFORMAT format, FakeTexture* container = nullptr,
+              D3DPOOL pool = D3DPOOL_DEFAULT, DWORD usage = 0);
 
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -31,6 +32,9 @@ class FakeSurface : public FakeCom<IDirect3DSurface9> {
   UINT Width() const { return width_; }
   UINT Height() const { return height_; }
   D3DFORMAT Format() const { return format_; }
+  // A texture's level has the texture's pool and usage.
+  D3DPOOL Pool() const;
+  DWORD Usage() const;
 
  private:
   FakeDevice* owner_;
@@ -38,6 +42,8 @@ class FakeSurface : public FakeCom<IDirect3DSurface9> {
   UINT height_;
   D3DFORMAT format_;
   FakeTexture* container_;
+  D3DPOOL pool_;
+  DWORD usage_;
 };
 
 class FakeTexture : public FakeCom<IDirect3DTexture9> {

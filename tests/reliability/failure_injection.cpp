@@ -129,7 +129,10 @@ constexpr Rule kRules[] = {
     {"InitializeDevice", "SetRenderState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "GetBackBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
-    {"InitializeDevice", "GetDesc", 0, Outcome::kGoesOn, S_OK, SquareBackBufferAspect,
+    // The first surface's description (an unread one is drawn as the quad, with
+    // alpha), then the back buffer's.
+    {"InitializeDevice", "GetDesc", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetDesc", 2, Outcome::kGoesOn, S_OK, SquareBackBufferAspect,
      "an unread back buffer counts as square"},
     {"InitializeDevice", "CreateVertexBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},

@@ -217,16 +217,17 @@ TEST_F(PlaneScenePrepare, SetsTheFixedRenderAndSamplerStates) {
   EXPECT_TRUE(device->textureStageStates.empty());
 }
 
-TEST_F(PlaneScenePrepare, CreatesAManagedBufferAndUploadsTheQuad) {
+TEST_F(PlaneScenePrepare, CreatesADynamicDefaultPoolBufferAndUploadsTheQuadDiscarding) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
 
   ASSERT_EQ(device->vertexBuffersCreated.size(), 1u);
   const fakes::FakeVertexBuffer* const buffer = device->vertexBuffersCreated[0];
   EXPECT_EQ(buffer->Length(), 96u);
-  EXPECT_EQ(buffer->Usage(), D3DUSAGE_WRITEONLY);
+  // Dynamic without write-only: the usage that shares Wine's block of upload memory.
+  EXPECT_EQ(buffer->Usage(), D3DUSAGE_DYNAMIC);
   EXPECT_EQ(buffer->Fvf(), 0x142u);
-  EXPECT_EQ(buffer->Pool(), D3DPOOL_MANAGED);
-  EXPECT_EQ(ArgumentsOf("Lock"), "0,96,0");
+  EXPECT_EQ(buffer->Pool(), D3DPOOL_DEFAULT);
+  EXPECT_EQ(ArgumentsOf("Lock"), "0,96,8192");
   ASSERT_EQ(device->uploads.size(), 1u);
   EXPECT_EQ(device->uploads[0], BytesOf(scene->Vertices()));
   EXPECT_TRUE(scene->HasVertexBuffer());
@@ -1050,6 +1051,10 @@ TEST_F(PlaneSceneBottomMargin, UploadsOnlyWhenAVertexMoved) {
     if (step.lockFails) platform.FailNth("Lock", 1, kInjected);
     ASSERT_EQ(RenderFrame(), S_OK);
     EXPECT_EQ(platform.CountCalls("Lock"), step.locks);
+    // Discarding: a fresh buffer, never a wait for the draw that reads the old one.
+    if (step.locks != 0) {
+      EXPECT_EQ(ArgumentsOf("Lock").substr(0, 9), "0,96,8192");
+    }
     EXPECT_EQ(device->draws.size(), 1u);
     device->draws.clear();
     if (!step.lockFails) {
