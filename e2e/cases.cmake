@@ -182,6 +182,15 @@ e2e_drawn_by(copy e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-64
              640x480 15 0.05 --rotation 0 --window 800x600)
 e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 180 --window 800x600)
+# Filling a window 10 rows shorter than a YUV file: 5 rows cut at the top and at the
+# bottom, an odd offset into the picture's 4:2:0 chroma; the copy takes exactly rows
+# 5 to 474 where the device converts YV12 (the quad otherwise). Compared with the
+# renderer's own presenter's picture of the file, laid out the same way; the bound is
+# the mean error measured before upright pictures were copied (0.000 on wined3d: the
+# same picture) and a twentieth of a level.
+e2e_drawn_by(copy e2e_bilinear_case win64 fill-h264-odd-crop reference:testcard-h264 testcard-640x480-h264.mp4
+             640x480 15 0.05 --fit fill --window 640x470)
+
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
                --rotation 270 --window 480x640)
