@@ -157,6 +157,8 @@ class CPlaneScene {
     SceneVertex vertices[kSceneVertexCount];
     D3DVIEWPORT9 viewport;
     SIZE picture;
+    UINT backBufferWidth;
+    UINT backBufferHeight;
     bool upright;
     RECT covered;
     RECT source;

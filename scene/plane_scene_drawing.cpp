@@ -278,7 +278,7 @@ const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9
   if (copyGeometryKnown_ && std::memcmp(&g.projection, &projection_, sizeof projection_) == 0 &&
       std::memcmp(&g.view, &view_, sizeof view_) == 0 && std::memcmp(g.vertices, vertices_, kSceneVertexBytes) == 0 &&
       std::memcmp(&g.viewport, &viewport, sizeof viewport) == 0 && g.picture.cx == picture.cx &&
-      g.picture.cy == picture.cy) {
+      g.picture.cy == picture.cy && g.backBufferWidth == backBufferWidth_ && g.backBufferHeight == backBufferHeight_) {
     return g;
   }
   g.projection = projection_;
@@ -286,6 +286,8 @@ const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9
   std::memcpy(g.vertices, vertices_, kSceneVertexBytes);
   g.viewport = viewport;
   g.picture = picture;
+  g.backBufferWidth = backBufferWidth_;
+  g.backBufferHeight = backBufferHeight_;
   // The pixels the quad would cover and the texels it would show on them; the
   // background only around them.
   const QuadOnScreen quad = ProjectQuad(view_, projection_, vertices_, viewport);
@@ -294,8 +296,8 @@ const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9
   g.source = SourceFor(quad, g.covered, static_cast<UINT>(picture.cx), static_cast<UINT>(picture.cy));
   g.bandCount = BandsAround(g.covered, backBufferWidth_, backBufferHeight_, g.bands);
   // Texel for pixel, a copy needs no filter: Wine's Direct3D filters a YUV frame's
-  // last row with what lies beyond it, and turns an unfiltered copy of one format
-  // into a plain one.
+  // last row with what lies below it, and copies an unfiltered picture of the back
+  // buffer's format as plain memory.
   const bool sameSize = g.source.right - g.source.left == g.covered.right - g.covered.left &&
                         g.source.bottom - g.source.top == g.covered.bottom - g.covered.top;
   g.filter = sameSize ? D3DTEXF_NONE : D3DTEXF_LINEAR;

@@ -244,6 +244,34 @@ TEST_F(PlaneSceneCopyTest, FollowsTheCompensatedAspectAfterAResize) {
   EXPECT_TRUE(SameRect(device->stretches.back().sourceArea, RECT{0, 0, 640, 360}));
 }
 
+// The rectangles are worked out again for a new back buffer: above a margin the
+// picture's area can stay the same while the strip below it grows.
+TEST_F(PlaneSceneCopyTest, FillsTheBandsOfEachNewBackBuffer) {
+  MakeDevice(800, 600);
+  ASSERT_EQ(scene->Prepare(device, window, 0, 100), S_OK);
+  scene->SetLayout(Make(kFitLetterbox, kMarginFit));
+  ASSERT_EQ(Copy(SIZE{640, 360}, SIZE{16, 9}), S_OK);
+  EXPECT_TRUE(SameRect(device->stretches.back().destArea, RECT{0, 25, 800, 475}));
+
+  // A taller window and back buffer with a margin as much taller: the same 800 x 500 area.
+  fakes::FakeDevice* const taller = platform.Make<fakes::FakeDevice>(window, 800u, 700u, 0);
+  taller->devCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
+  taller->stretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
+  fakes::FakeTexture* const frame = platform.Make<fakes::FakeTexture>(taller, 640, 360, 0, D3DFMT_X8R8G8B8,
+                                                                      D3DPOOL_DEFAULT);
+  platform.SetClientRect(window, RECT{0, 0, 800, 700});
+  ASSERT_EQ(scene->Prepare(taller, window, 0, 200), S_OK);
+  const std::size_t clearsBefore = taller->clearsDone.size();
+  taller->SetRenderTarget(0, taller->BackBuffer());
+  ASSERT_EQ(scene->RenderByCopy(taller, frame->Level(), SIZE{640, 360}, taller->BackBuffer(), SIZE{16, 9}), S_OK);
+  ASSERT_EQ(taller->stretches.size(), 1u);
+  EXPECT_TRUE(SameRect(taller->stretches.back().destArea, RECT{0, 25, 800, 475}));
+  ExpectFilledExactlyAround(*taller, taller->stretches.back().destArea, clearsBefore);
+  scene.reset();
+  frame->Release();
+  taller->Release();
+}
+
 // The copy's failure is the device's answer, after the bands were filled: the
 // caller then draws the quad, which fills the whole back buffer again.
 TEST_F(PlaneSceneCopyTest, PassesARefusedCopyBack) {
