@@ -583,17 +583,14 @@ class Session {
     if (toggleDirect3D) platform_.SetDirect3DCreateFails(!platform_.Direct3DCreateFails());
     if (toggleNotify) Renderer().offersNotify = !Renderer().offersNotify;
     // The copy of upright frames onto the back buffer: offered by devices made from
-    // now on, or not (read by the next allocation).
+    // now on, or not (read by the next allocation). A device's own capabilities never
+    // change while it lives, so the current device keeps what it was made with.
     const bool copies = input.Flag();
     const DWORD devCaps2 = copies ? D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES : 0;
     const DWORD filterCaps = copies ? D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR : 0;
     for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) {
       direct3d->deviceDevCaps2 = devCaps2;
       direct3d->deviceStretchRectFilterCaps = filterCaps;
-    }
-    if (FakeDevice* const device = CurrentDevice()) {
-      device->devCaps2 = devCaps2;
-      device->stretchRectFilterCaps = filterCaps;
     }
     const auto previous = platform_.onDirect3DCreated;
     platform_.onDirect3DCreated = [previous, devCaps2, filterCaps](FakeDirect3D& made) {
