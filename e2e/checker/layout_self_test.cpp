@@ -5,25 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "bitmap.h"
+#include "geometry_model.h"
 #include "pattern_checks.h"
 #include "picture_checks.h"
 
 namespace e2e {
-
-Bitmap PaintPlacement(const Outcome& outcome, const Bitmap& upright) {
-  Bitmap screen(outcome.client.width, outcome.client.height, outcome.layout.background);
-  for (int y = 0; y < screen.Height(); ++y) {
-    for (int x = 0; x < screen.Width(); ++x) {
-      double u = 0, v = 0;
-      if (!PicturePointAt(outcome.placement, x + 0.5, y + 0.5, u, v)) continue;
-      const int tx = std::min(static_cast<int>(std::floor(u * upright.Width())), upright.Width() - 1);
-      const int ty = std::min(static_cast<int>(std::floor(v * upright.Height())), upright.Height() - 1);
-      screen.Set(x, y, upright.At(tx, ty));
-    }
-  }
-  return screen;
-}
-
 namespace {
 
 enum class Spoil {

@@ -6,15 +6,7 @@
 // --mirror, and bands or a margin strip not in the background colour.
 #pragma once
 
-#include "bitmap.h"
-#include "geometry_model.h"
-
 namespace e2e {
-
-// What a window shows when the picture `upright` (at any size: each screen pixel
-// takes the texel its centre falls on) is placed as `outcome` says, the layout's
-// background colour everywhere else.
-Bitmap PaintPlacement(const Outcome& outcome, const Bitmap& upright);
 
 // Runs the table of synthetic screenshots; prints and counts the wrong verdicts.
 int LayoutSelfTest();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "layout_self_test.h"
 #include "pixel_compare.h"
 #include "text.h"
 
@@ -72,6 +71,20 @@ Finding CheckCleared(const char* what, const Bitmap& bitmap, const Outcome& expe
 }
 
 }  // namespace
+
+Bitmap PaintPlacement(const Outcome& expected, const Bitmap& upright) {
+  Bitmap screen(expected.client.width, expected.client.height, expected.layout.background);
+  for (int y = 0; y < screen.Height(); ++y) {
+    for (int x = 0; x < screen.Width(); ++x) {
+      double u = 0, v = 0;
+      if (!PicturePointAt(expected.placement, x + 0.5, y + 0.5, u, v)) continue;
+      const int tx = std::min(static_cast<int>(std::floor(u * upright.Width())), upright.Width() - 1);
+      const int ty = std::min(static_cast<int>(std::floor(v * upright.Height())), upright.Height() - 1);
+      screen.Set(x, y, upright.At(tx, ty));
+    }
+  }
+  return screen;
+}
 
 bool IsBackground(const Rgb& c, const Rgb& background) { return Difference(c, background) <= kEdgeBlend; }
 

@@ -22,6 +22,11 @@ Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap);
 // the model puts it, and the background colour everywhere else.
 Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference);
 
+// What the window shows when the picture `upright` (at any size: each screen pixel
+// takes the texel its centre falls on) is placed as `expected` says, the layout's
+// background colour everywhere else.
+Bitmap PaintPlacement(const Outcome& expected, const Bitmap& upright);
+
 // A picture scaled (any fit, any size): `reference` placed as the model says, each
 // screen pixel taking the texel its centre falls on, compared with the screenshot in
 // blocks of 8 x 8 pixels (their mean colours: filtering keeps them, a picture laid
