@@ -214,17 +214,6 @@ e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 
 # window's line and picture checked.
 e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4 --window 480x360 --rotation 90
               --file ${E2E_MEDIA}/yuy2-320x240.avi --file ${E2E_MEDIA}/mjpeg-320x240.avi --file ${E2E_MEDIA}/rgb24-320x240.avi)
-# A playlist of 100 cycles on a real file (graph, renderer, presenter and window built,
-# the whole file played, all torn down each time): every cycle's presenter is destroyed
-# with it, and the memory growth over the second half is no worse than the renderer's
-# own presenter's. Each file plays to its end: a graph stopped a few frames into the
-# file grows by a few hundred kilobytes a cycle whoever presents (docs/reliability.md).
-e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
-e2e_set_timeout(win64 cycles-100 600)
-# The same, shorter, with the library attached to the renderer itself, as a host
-# without the player's counting layer does (no frame counts): every presenter destroyed.
-e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
-
 # The host's layout (VexturnSetLayout after LoadVexturn, or --layout while playing).
 # Without a call the picture is what it always was, also where a letterboxed picture
 # does not reach the window's top at 90 degrees: squeezed towards its own top edge. The
@@ -317,3 +306,16 @@ e2e_case(win64 layout-picture-fill       --rotation 90 --margin 100 --video 1280
 e2e_case(win64 layout-picture-marginfit  --rotation 90 --margin 100 --video 1280x720 --frames 10 --margin-mode fit
          --background 000000)
 e2e_case(win64 layout-picture-mirror     --rotation 90 --margin 100 --video 1280x720 --frames 10 --margin-mode fit --mirror)
+
+# The playlists last: on a fresh clone ctest starts the cases in this order, so the
+# longest ones run once the other lanes have little left to do.
+# A playlist of 100 cycles on a real file (graph, renderer, presenter and window built,
+# the whole file played, all torn down each time): every cycle's presenter is destroyed
+# with it, and the memory growth over the second half is no worse than the renderer's
+# own presenter's. Each file plays to its end: a graph stopped a few frames into the
+# file grows by a few hundred kilobytes a cycle whoever presents (docs/reliability.md).
+e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
+e2e_set_timeout(win64 cycles-100 600)
+# The same, shorter, with the library attached to the renderer itself, as a host
+# without the player's counting layer does (no frame counts): every presenter destroyed.
+e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
