@@ -4,6 +4,7 @@
 #include "cli/option_table.h"
 
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
@@ -24,11 +25,14 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
+// Non-negative and at most a million: seconds and rates are turned into whole
+// milliseconds later, where infinity, NaN or a huge value would not fit.
 bool ParseDouble(const std::string& text, double& value) {
+  constexpr double kLargest = 1000000.0;
   if (text.empty()) return false;
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return end != nullptr && *end == '\0' && value >= 0.0;
+  return end != nullptr && *end == '\0' && std::isfinite(value) && value >= 0.0 && value <= kLargest;
 }
 
 // "640x480"
