@@ -161,6 +161,7 @@ check_status=0
 reference_options=()
 [ -n "$reference" ] && reference_options=(--reference "$reference")
 "$checker" --output "$case_dir/player.out" --exit-code "$player_status" --bmp "$screenshot" "${reference_options[@]}" \
+  --d3d9 "$d3d9" \
   --log "$case_dir/player.err" "${check_options[@]}" "${check_args[@]}" -- "${model_arguments[@]}" \
   >"$case_dir/check.txt" 2>&1 || check_status=$?
 cat "$case_dir/d3d9.txt" "$case_dir/check.txt"

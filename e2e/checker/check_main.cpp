@@ -14,9 +14,10 @@
 //   --file-video WxH --file-frames K  its frame size and frame count: the model's
 //                                     video, and every frame presented unless
 //                                     --frames N asks for fewer (then N..K)
-//   --log PLAYER.err --surface-format F  the renderer's surfaces were made in format F
-//                                     as offscreen surfaces (the copy path; the
-//                                     player ran with --verbose)
+//   --surface-format F                the stream arrives in format F: its allocation
+//                                     went the way the platform's answers about F
+//                                     imply (refused where F cannot be made at all,
+//                                     and then made in another format)
 //   --expect-error HR[,HR...]         the player refuses the file: one line
 //                                     "cannot play PATH: REASON (HR)", a failing
 //                                     exit code, no frame, no screenshot
@@ -53,6 +54,7 @@
 #include "pattern_checks.h"
 #include "picture_checks.h"
 #include "pixel_compare.h"
+#include "platform_answers.h"
 #include "scripted_report.h"
 #include "text.h"
 
@@ -165,24 +167,12 @@ void CheckRefusal(const PlayerOutput& output, int exitCode, const std::string& e
   Report(!screenshot, "no screenshot saved");
 }
 
-// The player's verbose log: the helper made the surfaces as offscreen surfaces of
-// `format` ("AllocateSurfaceHelper(flags 0x8(OffscreenSurface), WxH, FORMAT, ...) -> 0x00000000").
-void CheckSurfaceFormat(const std::string& logPath, const std::string& format) {
-  std::ifstream in(logPath);
-  std::string line;
-  bool found = false;
-  while (!found && std::getline(in, line)) {
-    found = line.find("AllocateSurfaceHelper(flags 0x8(OffscreenSurface), ") != std::string::npos &&
-            line.find(", " + format + ", ") != std::string::npos && line.find("-> 0x00000000") != std::string::npos;
-  }
-  Report(found, "the renderer's surfaces made as offscreen surfaces of " + format + " (the copy path), per " + logPath);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string bmpPath, outputPath, referencePath, baselinePath, fileVideo, expectedError, logPath, surfaceFormat;
   std::string tracePath, drawnBy;
+  std::string d3d9 = "wined3d";
   int fileFrames = 0;
   int exitCode = -1;
   std::vector<std::string> playerArguments;
@@ -226,6 +216,8 @@ int main(int argc, char** argv) {
       tracePath = argv[++i];
     } else if (name == "--drawn-by" && i + 1 < argc) {
       drawnBy = argv[++i];
+    } else if (name == "--d3d9" && i + 1 < argc) {
+      d3d9 = argv[++i];
     } else {
       std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
       return 2;
@@ -236,7 +228,11 @@ int main(int argc, char** argv) {
     std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
     const int layoutFailures = e2e::LayoutSelfTest();
     std::printf("self-test of the layouts' synthetic screenshots: %d failure(s)\n", layoutFailures);
-    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() + layoutFailures == 0
+    const int platformFailures = e2e::PlatformAnswersSelfTest();
+    std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
+    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() + layoutFailures +
+                       platformFailures ==
+                   0
                ? 0
                : 1;
   }
@@ -294,8 +290,14 @@ int main(int argc, char** argv) {
     Report(exitCode == 0, Format("player exit code %d", exitCode));
     Report(output.failed == 0 && output.lastHr == 0,
            Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath),
-                            !c.direct));
+    const bool dxvk = d3d9 == "dxvk";
+    if (dxvk) {
+      std::printf("--   allowed (DXVK): memory grows with every device whoever presents; the slope's tolerance is %.0f KB "
+                  "a cycle (on wined3d %.0f)\n",
+                  e2e::kDxvkCycleSlopeToleranceKb, e2e::kCycleSlopeToleranceKb);
+    }
+    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath), !c.direct,
+                            dxvk ? e2e::kDxvkCycleSlopeToleranceKb : e2e::kCycleSlopeToleranceKb));
   } else if (c.closeWindowAt >= 0) {
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
     Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,
@@ -304,6 +306,7 @@ int main(int argc, char** argv) {
     // The scripted renderer's case decides from the platform's answers whether its
     // frames can be shown at all.
     e2e::ScriptedReport report;
+    const std::vector<e2e::AllocationGroup> groups = e2e::ReadAllocationGroups(outputPath);
     e2e::ScriptedPath path = e2e::ScriptedPath::Texture;
     const bool scripted = c.renderer == "scripted";
     if (scripted) {
@@ -377,7 +380,10 @@ int main(int argc, char** argv) {
                    : Format("%s%d", c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls);
       Report(countOk(output.presented, c.windows),
              Format("PresentImage answered with success %ld times, expected %s", output.presented, wanted.c_str()));
-      if (!surfaceFormat.empty()) CheckSurfaceFormat(logPath, surfaceFormat);
+      // On the system's renderer, every allocation as the platform's answers imply.
+      if (c.renderer == "vmr9" && c.windows == 1 && !c.direct) {
+        Report(e2e::CheckRendererAllocations(groups, surfaceFormat));
+      }
       // Several windows: each has its own line, and its own screenshot with the same picture.
       if (c.windows > 1) {
         const auto lines = e2e::ReadWindowLines(outputPath);
@@ -389,13 +395,21 @@ int main(int argc, char** argv) {
         }
       }
     }
+    // The colours a YUV stream must show, learned from the platform's probe of the
+    // way the presenter took (several windows play several formats: pure colours).
+    e2e::ExpectedColours colours;
+    const e2e::AllocationGroup* const made = c.windows == 1 ? e2e::LastMade(groups) : nullptr;
+    if (made != nullptr) Report(e2e::LearnColours(*made, e2e::ProbeOf(groups, made->platform.format), colours));
     Bitmap bitmap;
     bool loaded = false;
     for (int window = 1; window <= c.windows; ++window) {
       const std::string shot = c.windows > 1 ? e2e::NumberedPath(bmpPath, window) : bmpPath;
       loaded = bitmap.Load(shot, error);
       Report(loaded, loaded ? "screenshot read from " + shot : error);
-      if (loaded && referencePath.empty()) Report(e2e::CheckPicture(expected, bitmap));
+      const bool stretched = expected.client.width != expected.backBuffer.width ||
+                             expected.client.height != expected.backBuffer.height;
+      if (loaded && d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
+      if (loaded && referencePath.empty()) Report(e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
       if (loaded && !referencePath.empty()) {
         if (bilinearBound >= 0) {
           Report(e2e::CheckBilinearPixels(expected, bitmap, reference, bilinearBound));
@@ -407,7 +421,8 @@ int main(int argc, char** argv) {
     }
     if (scripted) {
       Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
-      if (loaded) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
+      if (loaded && colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, colours.colours, colours.tolerance));
+      if (loaded && !colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
       const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
       if (loaded && lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
       // At the video's own size an exact format is compared pixel for pixel, edges and marker included.

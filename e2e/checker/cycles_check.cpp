@@ -69,7 +69,7 @@ double SecondHalfSlopeKb(const std::vector<CycleLine>& cycles) {
 }
 
 Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline,
-                     bool libraryCounted) {
+                     bool libraryCounted, double toleranceKb) {
   Findings findings = CheckComplete("vexturn", cycles, library, libraryCounted);
   const Findings own = CheckComplete("the renderer's own presenter", cycles, baseline, false);
   findings.insert(findings.end(), own.begin(), own.end());
@@ -80,10 +80,10 @@ Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const st
     std::printf("--   slopes not judged: fewer than %d cycles\n", kCyclesForSlopes);
     return findings;
   }
-  findings.push_back({librarySlope <= baselineSlope + kCycleSlopeToleranceKb,
+  findings.push_back({librarySlope <= baselineSlope + toleranceKb,
                       Text("memory growth over the second half: vexturn %.1f KB a cycle, at most %.1f "
                            "(the renderer's own presenter's %.1f + the tolerance)",
-                           librarySlope, baselineSlope + kCycleSlopeToleranceKb, baselineSlope)});
+                           librarySlope, baselineSlope + toleranceKb, baselineSlope)});
   return findings;
 }
 

@@ -18,6 +18,11 @@ namespace e2e {
 // slope by about 120 KB. The figure, a difference of about 550 KB a cycle,
 // and a presenter kept alive by each cycle (140 MB a cycle measured) are far above.
 constexpr double kCycleSlopeToleranceKb = 256.0;
+// On DXVK over lavapipe both presenters' memory grows with every device, by 0.4 to
+// 1.5 MB a cycle and from run to run by as much (measured over 100 cycles: vexturn
+// 735 to 1531 KB, the renderer's own presenter 356 to 784 KB); there the slope
+// bounds what the platform adds, and the wined3d lane is the one that finds a leak.
+constexpr double kDxvkCycleSlopeToleranceKb = 1536.0;
 // Below this many cycles the second half is too short for a slope to mean anything:
 // it is printed, not judged.
 constexpr int kCyclesForSlopes = 100;
@@ -38,7 +43,7 @@ double SecondHalfSlopeKb(const std::vector<CycleLine>& cycles);
 // presented where the player counts them: not with --direct), and the library's
 // slope within the tolerance of the baseline's.
 Findings CheckCycles(int cycles, const std::vector<CycleLine>& library, const std::vector<CycleLine>& baseline,
-                     bool libraryCounted = true);
+                     bool libraryCounted = true, double toleranceKb = kCycleSlopeToleranceKb);
 
 // Made-up playlists, sound and leaking; prints and counts failures.
 int CyclesSelfTest();

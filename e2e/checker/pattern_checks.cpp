@@ -51,14 +51,19 @@ MarkerCell MarkerCellOf(const Case& c, int k) {
 }  // namespace
 
 Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance) {
+  const Rgb pure[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  return CheckQuadrantColours(outcome, bitmap, pure, tolerance);
+}
+
+Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, const Rgb (&colours)[4], int tolerance) {
   const struct {
     const char* name;
     Rgb colour;
     PictureRect part;
-  } quadrants[4] = {{"red", {255, 0, 0}, {0.0, kMarkerBand, 0.5, 0.5}},
-                    {"green", {0, 255, 0}, {0.5, kMarkerBand, 1.0, 0.5}},
-                    {"blue", {0, 0, 255}, {0.0, 0.5, 0.5, 1.0}},
-                    {"yellow", {255, 255, 0}, {0.5, 0.5, 1.0, 1.0}}};
+  } quadrants[4] = {{"red", colours[0], {0.0, kMarkerBand, 0.5, 0.5}},
+                    {"green", colours[1], {0.5, kMarkerBand, 1.0, 0.5}},
+                    {"blue", colours[2], {0.0, 0.5, 0.5, 1.0}},
+                    {"yellow", colours[3], {0.5, 0.5, 1.0, 1.0}}};
   Findings findings;
   for (const auto& quadrant : quadrants) {
     const ScreenRect area = OnScreen(outcome, quadrant.part, kInset);

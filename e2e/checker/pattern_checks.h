@@ -9,7 +9,10 @@
 
 namespace e2e {
 
-// `tolerance`: the largest difference allowed in any channel (0: exact).
+// `tolerance`: the largest difference allowed in any channel (0: exact). With
+// `colours`, the quadrants (red, green, blue, yellow) must show those instead of
+// the pure ones: what the platform makes of a YUV format's colours.
+Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, const Rgb (&colours)[4], int tolerance);
 Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance);
 
 // With more than one buffer, buffer k carries one black cell on the picture's top

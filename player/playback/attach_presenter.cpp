@@ -27,6 +27,8 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
     if (FAILED(hr)) {
       Log("the renderer offers no IVMRSurfaceAllocatorNotify9: %s", HexResult(hr).c_str());
     } else {
+      // The scripted renderer prints its own surface lines.
+      if (options.renderer != RendererKind::Scripted) tap->ReportSurfaces();
       hr = session.library.Attach(window, options.rotation, options.margin, tap, allocator);
       session.tap = ComRef<TapRenderer>::Adopt(tap);
     }

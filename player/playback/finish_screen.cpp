@@ -1,5 +1,4 @@
-// What a playback does after its last frame: the window brought to the front, the
-// screenshot, the hold.
+// What a playback does after its last frame: the screenshot, the hold.
 #include "playback/session.h"
 #include "window/screenshot.h"
 
@@ -11,7 +10,6 @@ bool FinishScreen(Session& session) {
   if (options.screenshot.empty() && options.hold <= 0.0) return true;
   bool ok = true;
   if (options.screenshot.empty() || options.pausedScreenshot) {
-    session.window.BringToFront();
     SleepPumping(200);
   } else {
     ok = SaveShownScreenshot(session.window, options.screenshot);

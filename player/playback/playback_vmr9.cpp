@@ -6,6 +6,7 @@
 #include "graph/source_filter.h"
 #include "graph/vmr9_graph.h"
 #include "playback/session.h"
+#include "probe/platform_probe.h"
 #include "timing/frame_timer.h"
 
 namespace play {
@@ -35,7 +36,12 @@ int PlayWithVmr9(Session& session) {
   Vmr9Graph graph;
   ComRef<IVMRSurfaceAllocator9> allocator;
   HRESULT hr = OpenVmr9(session, graph, allocator);
-  if (options.renderer == RendererKind::None || options.invalidWindow) return kExitOk;  // the attach tests
+  if (options.renderer == RendererKind::None || options.invalidWindow) {
+    // The attach tests: LoadVexturn refused, no device was made; one of the player's
+    // own answers for the pattern's format, so that the run still shows the platform.
+    ReportPlatformOnOwnDevice(session.window.Handle(), D3DFMT_X8R8G8B8);
+    return kExitOk;
+  }
   if (FAILED(hr)) return kExitFailed;
   FrameTimer ownTimer(1, options.warmup, options.frames);
   FrameTimer& timer = session.sharedTimer != nullptr ? *session.sharedTimer : ownTimer;

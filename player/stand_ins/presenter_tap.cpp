@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "probe/platform_probe.h"
 
 namespace play {
 namespace {
@@ -102,6 +103,7 @@ ULONG TapRenderer::Release() {
 void TapRenderer::LetGoOfRenderer() {
   inner_.Reset();
   identity_.Reset();
+  device_ = nullptr;
 }
 
 HRESULT TapRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocator9* allocator) {
@@ -118,6 +120,7 @@ HRESULT TapRenderer::AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocat
 
 HRESULT TapRenderer::SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) {
   if (!inner_) return E_UNEXPECTED;
+  device_ = device;
   const HRESULT hr = inner_->SetD3DDevice(device, monitor);
   if (Verbose()) Log("SetD3DDevice(%p) -> %s", static_cast<void*>(device), HexResult(hr).c_str());
   return hr;
@@ -127,6 +130,7 @@ HRESULT TapRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor)
   if (!inner_) return E_UNEXPECTED;
   ++stats_->recreations;
   if (stats_->inPresent) stats_->recreatedInPresent = true;
+  device_ = device;
   const HRESULT hr = inner_->ChangeD3DDevice(device, monitor);
   Log("ChangeD3DDevice(%p) -> %s (the presenter made a new device)", static_cast<void*>(device),
       HexResult(hr).c_str());
@@ -136,7 +140,13 @@ HRESULT TapRenderer::ChangeD3DDevice(IDirect3DDevice9* device, HMONITOR monitor)
 HRESULT TapRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
                                            IDirect3DSurface9** surface) {
   if (!inner_) return E_UNEXPECTED;
+  const unsigned long asked = numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul;
   const HRESULT hr = inner_->AllocateSurfaceHelper(allocInfo, numBuffers, surface);
+  if (reports_ && allocInfo != nullptr) {
+    std::printf("helper flags=0x%lX asked=%lu made=%lu hr=%s\n", static_cast<unsigned long>(allocInfo->dwFlags), asked,
+                numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul, HexResult(hr).c_str());
+    std::fflush(stdout);
+  }
   if (Verbose() && allocInfo != nullptr) {
     Log("AllocateSurfaceHelper(flags %s, %lux%lu, %s, pool %d, buffers %lu) -> %s",
         AllocationFlagsText(allocInfo->dwFlags), static_cast<unsigned long>(allocInfo->dwWidth),
@@ -181,8 +191,21 @@ HRESULT TapPresenter::InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* all
         static_cast<long>(allocInfo->szNativeSize.cx), static_cast<long>(allocInfo->szNativeSize.cy),
         numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul);
   }
+  const DWORD flags = allocInfo != nullptr ? allocInfo->dwFlags : 0;
+  const unsigned long asked = numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul;
+  const bool reports = renderer_->Reports();
+  if (reports && allocInfo != nullptr) {
+    const bool renderTargets = (flags & VMR9AllocFlag_3DRenderTarget) != 0;
+    ReportPlatform(renderer_->Device(), allocInfo->Format, renderTargets ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DYNAMIC,
+                   false);
+  }
   const HRESULT hr = allocator_->InitializeDevice(userId, allocInfo, numBuffers);
   if (SUCCEEDED(hr)) ++stats_->allocations;
+  if (reports) {
+    std::printf("allocation flags=0x%lX asked=%lu made=%lu hr=%s\n", static_cast<unsigned long>(flags), asked,
+                numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul, HexResult(hr).c_str());
+    std::fflush(stdout);
+  }
   if (Verbose()) Log("InitializeDevice -> %s", HexResult(hr).c_str());
   return hr;
 }

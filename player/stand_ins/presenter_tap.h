@@ -5,6 +5,13 @@
 // IVMRSurfaceAllocatorNotify9 forwards to the renderer's; when the presenter
 // registers itself (AdviseSurfaceAllocator), the renderer is given a TapPresenter
 // that forwards to the presenter and counts. Nothing is changed on the way.
+//
+// On the system's renderer (ReportSurfaces) it prints for the end-to-end checker,
+// as the scripted renderer does itself, the platform's answers about each format the
+// renderer asks for (probe/platform_probe.h) before the presenter is asked, and one
+// line for every helper call and allocation:
+//   helper flags=0x.. asked=N made=N hr=0x..
+//   allocation flags=0x.. asked=N made=N hr=0x..   (the renderer's flags and count)
 #pragma once
 
 #include "common/windows_headers.h"
@@ -63,6 +70,11 @@ class TapRenderer final : public IVMRSurfaceAllocatorNotify9 {
   // The renderer's own notification interface and identity.
   IVMRSurfaceAllocatorNotify9* Inner() const { return inner_.Get(); }
   IUnknown* InnerIdentity() const { return identity_.Get(); }
+  // The presenter's device, as it was last handed to the renderer (null before).
+  IDirect3DDevice9* Device() const { return device_; }
+  // From now on the lines above are printed.
+  void ReportSurfaces() { reports_ = true; }
+  bool Reports() const { return reports_; }
 
  private:
   TapRenderer(PresentStats* stats) : stats_(stats) {}
@@ -72,6 +84,11 @@ class TapRenderer final : public IVMRSurfaceAllocatorNotify9 {
   PresentStats* const stats_;
   ComRef<IVMRSurfaceAllocatorNotify9> inner_;
   ComRef<IUnknown> identity_;
+  // As SetD3DDevice (or the last ChangeD3DDevice) handed it, without a reference of
+  // the tap's own: only used while the presenter asks for surfaces on it, and a
+  // reference here would keep each device past its presenter.
+  IDirect3DDevice9* device_ = nullptr;
+  bool reports_ = false;
 };
 
 class TapPresenter final : public PresenterObject {

@@ -7,6 +7,7 @@
 
 #include "common/log.h"
 #include "graph/test_pattern.h"
+#include "probe/platform_probe.h"
 #include "stand_ins/presenter_tap.h"
 
 namespace play {
@@ -132,24 +133,8 @@ HRESULT ScriptedRenderer::NotifyEvent(LONG /*eventCode*/, LONG_PTR /*param1*/, L
 
 // Whether the device's adapter can make the format a texture or an offscreen
 // surface and convert it to the display's format: decided before the presenter is asked.
-void ScriptedRenderer::ReportPlatformAnswers(D3DFORMAT format, D3DFORMAT display, DWORD textureUsage) {
-  ComRef<IDirect3D9> direct3d;
-  D3DDEVICE_CREATION_PARAMETERS parameters{};
-  if (FAILED(device_->GetDirect3D(direct3d.Put())) || FAILED(device_->GetCreationParameters(&parameters))) {
-    Log("scripted: the device does not tell its adapter");
-    return;
-  }
-  const UINT adapter = parameters.AdapterOrdinal;
-  const D3DDEVTYPE type = parameters.DeviceType;
-  const bool texture =
-      SUCCEEDED(direct3d->CheckDeviceFormat(adapter, type, display, textureUsage, D3DRTYPE_TEXTURE, format));
-  const bool offscreen = SUCCEEDED(direct3d->CheckDeviceFormat(adapter, type, display, 0, D3DRTYPE_SURFACE, format));
-  const bool conversion = SUCCEEDED(direct3d->CheckDeviceFormatConversion(adapter, type, format, display));
-  const bool refuses = format_.helperRefusesTextures && IsFourCc(format);
-  const std::string displayName = FormatText(display);
-  PrintLine("platform format=%s display=%s texture=%d offscreen=%d conversion=%d helper_refuses=%d",
-            FormatText(format), displayName.c_str(), texture ? 1 : 0, offscreen ? 1 : 0, conversion ? 1 : 0,
-            refuses ? 1 : 0);
+void ScriptedRenderer::ReportPlatformAnswers(D3DFORMAT format, DWORD textureUsage) {
+  ReportPlatform(device_.Get(), format, textureUsage, format_.helperRefusesTextures && IsFourCc(format));
 }
 
 HRESULT ScriptedRenderer::FillSurface(IDirect3DSurface9* surface, DWORD flags, int marker) {
@@ -205,7 +190,7 @@ HRESULT ScriptedRenderer::Allocate() {
     info.dwFlags = format_.allocationFlags;
     info.Format = format_.format;
   }
-  ReportPlatformAnswers(info.Format, mode.Format, settings_.mixing ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DYNAMIC);
+  ReportPlatformAnswers(info.Format, settings_.mixing ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DYNAMIC);
   info.dwWidth = static_cast<DWORD>(settings_.width);
   info.dwHeight = static_cast<DWORD>(settings_.height);
   info.Pool = D3DPOOL_DEFAULT;

@@ -19,6 +19,7 @@
 // Standard output gets one line for the platform's answers about the format, one
 // for every helper call and one for every allocation, for the end-to-end checker:
 //   platform format=F display=F texture=0|1 offscreen=0|1 conversion=0|1 helper_refuses=0|1
+//   probe format=F red=R,G,B ... (a YUV format: probe/platform_probe.h)
 //   helper flags=0x.. asked=N made=N hr=0x..
 //   allocation flags=0x.. asked=N made=N hr=0x..
 #pragma once
@@ -75,7 +76,7 @@ class ScriptedRenderer final : public IVMRSurfaceAllocatorNotify9 {
   HRESULT FetchAndFill(DWORD count, DWORD flags);
   HRESULT FillSurface(IDirect3DSurface9* surface, DWORD flags, int marker);
   HRESULT CreateOneSurface(const VMR9AllocationInfo& info, IDirect3DSurface9** surface);
-  void ReportPlatformAnswers(D3DFORMAT format, D3DFORMAT display, DWORD textureUsage);
+  void ReportPlatformAnswers(D3DFORMAT format, DWORD textureUsage);
 
   std::atomic<long> refs_{1};
   const ScriptedSettings settings_;

@@ -101,7 +101,11 @@ bool PlayerWindow::Create(const std::string& title, int x, int y, int clientWidt
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   PumpMessages();
-  return SetClientSize(clientWidth, clientHeight);
+  if (!SetClientSize(clientWidth, clientHeight)) return false;
+  // On top once, before any frame: raised later, a window whose picture came
+  // through Vulkan shows its background until the next present (Wine 8.0 with DXVK).
+  BringToFront();
+  return true;
 }
 
 bool PlayerWindow::SetClientSize(int clientWidth, int clientHeight) {

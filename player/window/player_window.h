@@ -1,5 +1,5 @@
-// The host's video window: created at its first client size, resized on request,
-// kept on top for the screenshot.
+// The host's video window: created at its first client size and put on top once,
+// before any frame; resized on request.
 #pragma once
 
 #include "common/windows_headers.h"
@@ -18,7 +18,8 @@ class PlayerWindow {
 
   // The window's outer size for a client area of this size.
   static SIZE OuterSize(int clientWidth, int clientHeight);
-  // Creates and shows the window with exactly this client size. False on failure.
+  // Creates and shows the window with exactly this client size, on top of every
+  // other (BringToFront). False on failure.
   bool Create(const std::string& title, int x, int y, int clientWidth, int clientHeight);
   // Changes the client size (the window's outer size follows); true when the client
   // area has the size asked for afterwards.

@@ -68,7 +68,8 @@ bool SaveClientScreenshot(HWND window, const std::string& path, std::string& err
 }
 
 bool SaveShownScreenshot(PlayerWindow& window, const std::string& path) {
-  window.BringToFront();
+  // The window has been on top since it was made (raising it now would, on some
+  // platforms, show its background in place of the last picture).
   SleepPumping(200);
   std::string error;
   if (!SaveClientScreenshot(window.Handle(), path, error)) {

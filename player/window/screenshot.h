@@ -12,7 +12,7 @@ namespace play {
 
 bool SaveClientScreenshot(HWND window, const std::string& path, std::string& error);
 
-// The window brought to the front and given a moment to be drawn (its repaints
+// The window, on top since it was made, given a moment to be drawn (its repaints
 // included), then its client area saved to `path`; logs what it did.
 bool SaveShownScreenshot(PlayerWindow& window, const std::string& path);
 

@@ -1,0 +1,367 @@
+#include "platform_answers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+constexpr unsigned long kRenderTarget = 0x1, kTexture = 0x4, kOffscreen = 0x8;
+// How far a probe's colour may lie from a usual conversion (rounding, a driver's
+// own coefficients to two digits), and the screen from the probe.
+constexpr int kConversionSlack = 6;
+constexpr int kProbeTolerance = 6;
+
+const char* const kQuadrantNames[4] = {"red", "green", "blue", "yellow"};
+
+bool Failed(unsigned long hr) { return (hr & 0x80000000ul) != 0; }
+
+std::string Hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", value);
+  return text;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (word.rfind(name + "=", 0) == 0) return word.substr(name.size() + 1);
+  }
+  return "";
+}
+
+SurfaceRequest ReadRequest(const std::string& line) {
+  SurfaceRequest request;
+  request.flags = std::strtoul(Field(line, "flags").c_str(), nullptr, 16);
+  request.asked = std::strtol(Field(line, "asked").c_str(), nullptr, 10);
+  request.made = std::strtol(Field(line, "made").c_str(), nullptr, 10);
+  request.hr = std::strtoul(Field(line, "hr").c_str(), nullptr, 16);
+  return request;
+}
+
+bool ReadRgb(const std::string& text, Rgb& colour) {
+  return std::sscanf(text.c_str(), "%d,%d,%d", &colour.r, &colour.g, &colour.b) == 3;
+}
+
+std::string Text(const Rgb& c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+std::string ColoursText(const Rgb (&colours)[4]) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += std::string(i == 0 ? "" : ", ") + kQuadrantNames[i] + " " + Text(colours[i]);
+  return text;
+}
+
+std::string RequestText(const SurfaceRequest& request) {
+  char text[96];
+  std::snprintf(text, sizeof text, "flags 0x%lX, asked %ld, made %ld, %s", request.flags, request.asked, request.made,
+                Hex(request.hr).c_str());
+  return text;
+}
+
+// The pattern's quadrants in BT.601 studio range (what the player writes).
+struct Yuv {
+  double y, u, v;
+};
+constexpr Yuv kPatternYuv[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
+
+struct Conversion {
+  const char* name;
+  double luma, offset;        // R = luma * (Y - offset) + rv * (V - 128), ...
+  double rv, gu, gv, bu;
+};
+const Conversion kConversions[] = {
+    {"BT.601, studio range expanded to full", 255.0 / 219.0, 16, 1.596, -0.392, -0.813, 2.017},
+    {"BT.709, studio range expanded to full", 255.0 / 219.0, 16, 1.793, -0.213, -0.533, 2.112},
+    {"BT.601, studio range kept", 1.0, 0, 1.402, -0.344, -0.714, 1.772},
+    {"BT.709, studio range kept", 1.0, 0, 1.575, -0.187, -0.468, 1.856},
+};
+
+int Clamp(double value) { return static_cast<int>(std::lround(std::min(255.0, std::max(0.0, value)))); }
+
+Rgb Convert(const Conversion& k, const Yuv& c) {
+  const double y = k.luma * (c.y - k.offset), u = c.u - 128.0, v = c.v - 128.0;
+  return Rgb{Clamp(y + k.rv * v), Clamp(y + k.gu * u + k.gv * v), Clamp(y + k.bu * u)};
+}
+
+int Difference(const Rgb& a, const Rgb& b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+const char* WayName(TakenWay way) { return way == TakenWay::Texture ? "a texture" : "the copy (StretchRect)"; }
+
+}  // namespace
+
+std::vector<AllocationGroup> ReadAllocationGroups(const std::string& path) {
+  std::vector<AllocationGroup> groups;
+  std::ifstream in(path);
+  std::string line;
+  // Lines outside a group (a helper call before any answers) start one of their own.
+  const auto current = [&]() -> AllocationGroup& {
+    if (groups.empty() || groups.back().allocationSeen) groups.emplace_back();
+    return groups.back();
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("platform ", 0) == 0) {
+      groups.emplace_back();
+      PlatformAnswers& answers = groups.back().platform;
+      answers.seen = true;
+      answers.format = Field(line, "format");
+      answers.display = Field(line, "display");
+      answers.texture = Field(line, "texture") == "1";
+      answers.offscreen = Field(line, "offscreen") == "1";
+      answers.conversion = Field(line, "conversion") == "1";
+      answers.helperRefuses = Field(line, "helper_refuses") == "1";
+    } else if (line.rfind("probe ", 0) == 0) {
+      const std::string way = Field(line, "path");
+      FormatProbe& probe = current().probe;
+      ProbedWay& probed = way == "texture" ? probe.texture : probe.copy;
+      probed.seen = true;
+      probed.failed = !Field(line, "failed").empty();
+      for (int i = 0; i < 4 && !probed.failed; ++i) {
+        probed.failed = !ReadRgb(Field(line, kQuadrantNames[i]), probed.colours[i]);
+      }
+    } else if (line.rfind("helper ", 0) == 0) {
+      current().helperCalls.push_back(ReadRequest(line));
+    } else if (line.rfind("allocation ", 0) == 0) {
+      AllocationGroup& group = current();
+      group.allocation = ReadRequest(line);
+      group.allocationSeen = true;
+    }
+  }
+  return groups;
+}
+
+TakenWay WayTaken(const AllocationGroup& group) {
+  if (!group.allocationSeen || Failed(group.allocation.hr)) return TakenWay::None;
+  for (const SurfaceRequest& call : group.helperCalls) {
+    if (Failed(call.hr)) continue;
+    return (call.flags & kOffscreen) != 0 && (call.flags & kTexture) == 0 ? TakenWay::Copy : TakenWay::Texture;
+  }
+  return TakenWay::None;
+}
+
+Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, const std::string& streamFormat) {
+  Findings findings;
+  findings.push_back({!groups.empty(), "the renderer's allocations printed: " + std::to_string(groups.size())});
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const AllocationGroup& group = groups[i];
+    const std::string which = "allocation " + std::to_string(i + 1) + " (" + group.platform.format + "): ";
+    if (!group.platform.seen || !group.allocationSeen) {
+      findings.push_back({false, which + "no platform answers or no InitializeDevice line"});
+      continue;
+    }
+    Case c;
+    c.mixing = (group.allocation.flags & kRenderTarget) != 0;
+    const ScriptedPath path = ExpectedPath(c, group.platform);
+    const unsigned long flags = group.allocation.flags;
+    const long asked = group.allocation.asked;
+    const auto& calls = group.helperCalls;
+    std::string seen;
+    for (const SurfaceRequest& call : calls) seen += "; " + RequestText(call);
+    const std::string context = std::string(PathText(path)) + " (texture " + (group.platform.texture ? "1" : "0") +
+                                ", offscreen " + (group.platform.offscreen ? "1" : "0") + ", conversion " +
+                                (group.platform.conversion ? "1" : "0") + "), helper calls" + seen;
+    const bool firstAsked = !calls.empty() && calls[0].flags == (flags | kTexture) && calls[0].asked == asked;
+    const bool secondAsked = calls.size() == 2 && calls[1].flags == ((flags & ~kTexture) | kOffscreen) &&
+                             calls[1].asked == asked;
+    bool ok = false;
+    switch (path) {
+      case ScriptedPath::Texture:
+        ok = calls.size() == 1 && firstAsked && calls[0].hr == 0 && calls[0].made == asked;
+        break;
+      case ScriptedPath::CopyTexture:
+      case ScriptedPath::FramesFail:
+        ok = firstAsked && Failed(calls[0].hr) && secondAsked && calls[1].hr == 0 && calls[1].made == asked;
+        break;
+      case ScriptedPath::NoSurfaces:
+        ok = firstAsked && Failed(calls[0].hr) && secondAsked && Failed(calls[1].hr) &&
+             group.allocation.hr == calls[1].hr;
+        break;
+      case ScriptedPath::RenderTargetsRefused:
+        ok = calls.size() == 1 && firstAsked && Failed(calls[0].hr) && group.allocation.hr == calls[0].hr;
+        break;
+    }
+    const bool made = PathShowsFrames(path) || path == ScriptedPath::FramesFail;
+    ok = ok && (made ? group.allocation.hr == 0 && group.allocation.made == asked : Failed(group.allocation.hr));
+    findings.push_back({ok, which + "InitializeDevice " + RequestText(group.allocation) + ", expected " + context});
+  }
+  if (!groups.empty()) {
+    const AllocationGroup& last = groups.back();
+    findings.push_back({last.allocationSeen && last.allocation.hr == 0,
+                        "the last allocation (" + last.platform.format + ") made its surfaces"});
+  }
+  if (streamFormat.empty()) return findings;
+  const auto stream = std::find_if(groups.begin(), groups.end(),
+                                   [&](const AllocationGroup& group) { return group.platform.format == streamFormat; });
+  if (stream == groups.end()) {
+    findings.push_back({false, "the renderer never asked for " + streamFormat});
+    return findings;
+  }
+  Case c;
+  const ScriptedPath path = ExpectedPath(c, stream->platform);
+  if (path == ScriptedPath::NoSurfaces) {
+    // The platform cannot make the format at all: refused with its answer, the
+    // renderer connects with another format of the decoder's.
+    const bool after = stream + 1 != groups.end() && groups.back().allocation.hr == 0;
+    findings.push_back({Failed(stream->allocation.hr) && after,
+                        "the stream came as " + streamFormat + ", which the platform cannot make: refused with " +
+                            Hex(stream->allocation.hr) + ", then played as " + groups.back().platform.format});
+  } else {
+    findings.push_back({stream->allocation.hr == 0, "the stream came as " + streamFormat + ": " + PathText(path)});
+  }
+  return findings;
+}
+
+std::string ConversionOf(const Rgb (&colours)[4]) {
+  for (const Conversion& conversion : kConversions) {
+    bool fits = true;
+    for (int i = 0; i < 4; ++i) fits = fits && Difference(colours[i], Convert(conversion, kPatternYuv[i])) <= kConversionSlack;
+    if (fits) return conversion.name;
+  }
+  return "";
+}
+
+FormatProbe ProbeOf(const std::vector<AllocationGroup>& groups, const std::string& format) {
+  FormatProbe probe;
+  for (const AllocationGroup& group : groups) {
+    if (group.platform.format != format) continue;
+    if (group.probe.texture.seen && !probe.texture.seen) probe.texture = group.probe.texture;
+    if (group.probe.copy.seen && !probe.copy.seen) probe.copy = group.probe.copy;
+  }
+  return probe;
+}
+
+const AllocationGroup* LastMade(const std::vector<AllocationGroup>& groups) {
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+    if (WayTaken(*group) != TakenWay::None) return &*group;
+  }
+  return nullptr;
+}
+
+Finding AllowStretchedEdges(Bitmap& bitmap) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  if (width < 2 || height < 2) return Note("no stretched edges to allow for: the screenshot is too small");
+  long taken = 0;
+  int darkest = 0;
+  const auto allow = [&](int x, int y, int innerX, int innerY) {
+    const Rgb pixel = bitmap.At(x, y), inner = bitmap.At(innerX, innerY);
+    const int darker = std::max({inner.r - pixel.r, inner.g - pixel.g, inner.b - pixel.b});
+    const bool lighter = pixel.r > inner.r || pixel.g > inner.g || pixel.b > inner.b;
+    if (darker == 0 || lighter || darker > kStretchedEdgeAllowance) return;
+    bitmap.Set(x, y, inner);
+    ++taken;
+    darkest = std::max(darkest, darker);
+  };
+  // The corner first, from its diagonal neighbour, then the column and the row.
+  allow(width - 1, height - 1, width - 2, height - 2);
+  for (int y = 0; y < height - 1; ++y) allow(width - 1, y, width - 2, y);
+  for (int x = 0; x < width - 1; ++x) allow(x, height - 1, x, height - 2);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "allowed (DXVK, a resize without a new device): the outermost client column and row, %ld pixels darker "
+                "than their inner neighbours by up to %d levels (at most %d), taken as those",
+                taken, darkest, kStretchedEdgeAllowance);
+  return Note(text);
+}
+
+Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, ExpectedColours& expected) {
+  expected.have = false;
+  const TakenWay way = WayTaken(group);
+  if (way == TakenWay::None) return {};
+  const ProbedWay& taken = way == TakenWay::Texture ? probe.texture : probe.copy;
+  const ProbedWay& other = way == TakenWay::Texture ? probe.copy : probe.texture;
+  const TakenWay otherWay = way == TakenWay::Texture ? TakenWay::Copy : TakenWay::Texture;
+  const std::string format = group.platform.format;
+  if (!taken.seen || taken.failed) {
+    if (!probe.texture.seen && !probe.copy.seen) return {};  // an RGB format: its colours are exact
+    return {{false, format + " by " + WayName(way) + ": the player could not probe that way's colours"}};
+  }
+  for (int i = 0; i < 4; ++i) expected.colours[i] = taken.colours[i];
+  expected.tolerance = kProbeTolerance;
+  expected.have = true;
+  const std::string conversion = ConversionOf(taken.colours);
+  if (!conversion.empty()) {
+    return {Note(format + " by " + WayName(way) + ": the platform shows the pattern as " + conversion + " (" +
+                 ColoursText(taken.colours) + "); the screen is held to those")};
+  }
+  const std::string otherConversion = other.seen && !other.failed ? ConversionOf(other.colours) : "";
+  if (!otherConversion.empty()) {
+    return {{false, format + " by " + WayName(way) + ": the platform's colours are wrong that way (" +
+                        ColoursText(taken.colours) + "), and right by " + WayName(otherWay) + " (" +
+                        otherConversion + "): the presenter must take that one"}};
+  }
+  std::string ways = std::string(WayName(way)) + " " + ColoursText(taken.colours);
+  if (other.seen && !other.failed) ways += "; " + std::string(WayName(otherWay)) + " " + ColoursText(other.colours);
+  return {Note("allowed: the platform's own " + format + " colours are wrong on every way it offers (" + ways +
+               "; none is a usual conversion of the pattern): the screen is held to what it makes of them")};
+}
+
+int PlatformAnswersSelfTest() {
+  int wrong = 0;
+  const auto expect = [&](bool held, bool sound, const char* name) {
+    if (held == sound) return;
+    std::printf("self-test %s: judged %s\n", name, held ? "sound" : "faulty");
+    ++wrong;
+  };
+  // Probes as measured: wined3d's copy, DXVK's YV12 texture, DXVK's YUY2 on both ways.
+  const ProbedWay kept{true, false, {{239, 14, 15}, {14, 237, 15}, {16, 15, 240}, {236, 235, 13}}};
+  const ProbedWay bt709{true, false, {{255, 24, 0}, {0, 216, 0}, {0, 15, 255}, {255, 240, 0}}};
+  const ProbedWay broken{true, false, {{178, 66, 0}, {35, 130, 0}, {7, 26, 250}, {213, 195, 0}}};
+  const SurfaceRequest textureMade{0xC, 1, 1, 0}, textureRefused{0xC, 1, 0, 0x80004005ul}, offscreenMade{0x8, 1, 1, 0},
+      offscreenRefused{0x8, 1, 0, 0x8876086Cul}, allocated{0x8, 1, 1, 0};
+  const PlatformAnswers copyOnly{true, "YUY2", "X8R8G8B8", false, true, true, false};
+  const PlatformAnswers both{true, "YUY2", "X8R8G8B8", true, true, true, false};
+  const PlatformAnswers none{true, "R8G8B8", "X8R8G8B8", false, false, false, false};
+  const PlatformAnswers yv12Texture{true, "YV12", "X8R8G8B8", true, true, false, false};
+
+  const struct {
+    const char* name;
+    AllocationGroup group;
+    bool sound;
+  } colourRows[] = {
+      {"studio range kept, by the copy", {copyOnly, {{}, kept}, {textureRefused, offscreenMade}, allocated, true}, true},
+      {"BT.709 from a texture", {yv12Texture, {bt709, {}}, {textureMade}, {0x8, 1, 1, 0}, true}, true},
+      {"wrong on both ways", {both, {broken, broken}, {textureMade}, {0x8, 1, 1, 0}, true}, true},
+      {"wrong by the texture, right by the copy", {both, {broken, kept}, {textureMade}, {0x8, 1, 1, 0}, true}, false},
+      {"no probe of the way taken", {both, {{}, kept}, {textureMade}, {0x8, 1, 1, 0}, true}, false},
+  };
+  for (const auto& row : colourRows) {
+    ExpectedColours colours;
+    bool held = true;
+    for (const Finding& finding : LearnColours(row.group, row.group.probe, colours)) held = held && finding.ok;
+    expect(held && colours.have, row.sound, row.name);
+  }
+  const std::string rgb24 = "R8G8B8";
+  const AllocationGroup refused{none, {}, {textureRefused, offscreenRefused}, {0x8, 1, 0, 0x8876086Cul}, true};
+  const AllocationGroup yv12{yv12Texture, {}, {textureMade}, {0x8, 1, 1, 0}, true};
+  const AllocationGroup yuy2Copy{copyOnly, {}, {textureRefused, offscreenMade}, allocated, true};
+  const AllocationGroup yuy2TextureWrongly{copyOnly, {}, {textureMade}, {0x8, 1, 1, 0}, true};
+  const struct {
+    const char* name;
+    std::vector<AllocationGroup> groups;
+    std::string stream;
+    bool sound;
+  } allocationRows[] = {
+      {"refused where it cannot be made, then another format", {refused, yv12}, rgb24, true},
+      {"refused, and nothing after", {refused}, rgb24, false},
+      {"offscreen surfaces and the copy", {yuy2Copy}, "YUY2", true},
+      {"a texture where none can be made", {yuy2TextureWrongly}, "YUY2", false},
+      {"the stream's format never asked for", {yv12}, rgb24, false},
+  };
+  for (const auto& row : allocationRows) {
+    bool held = true;
+    for (const Finding& finding : CheckRendererAllocations(row.groups, row.stream)) held = held && finding.ok;
+    expect(held, row.sound, row.name);
+  }
+  return wrong;
+}
+
+}  // namespace e2e

@@ -1,0 +1,89 @@
+// What the platform answered in one run, as the player printed it (the scripted
+// renderer, or the counting layer on the system's renderer), and what the checker
+// expects from it. The checker learns each Direct3D 9 implementation's answers from
+// the run, never from a list of cases:
+//   - the way each allocation must go (textures, offscreen surfaces and the copy
+//     texture, or a refusal) from the answers about its format;
+//   - the colours a YUV stream must show from the probe of the way the presenter
+//     took: what the platform itself makes of the pattern's colours on that way.
+// A probe's colours must be one of the usual conversions of the pattern's BT.601
+// studio-range values (BT.601 or BT.709 coefficients, studio range expanded to full
+// or not); where they are none on every way the platform offers, that is the
+// platform's fault, allowed for and named (the screen is then held to what the
+// platform makes of the colours, and everything else is checked as usual).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bitmap.h"
+#include "finding.h"
+#include "scripted_report.h"
+
+namespace e2e {
+
+// "probe format=F path=texture|copy red=R,G,B green=... blue=... yellow=..."
+struct ProbedWay {
+  bool seen = false;
+  bool failed = false;  // "... path=P failed=0x..."
+  Rgb colours[4];       // red, green, blue and yellow quadrants
+};
+struct FormatProbe {
+  ProbedWay texture, copy;
+};
+
+// One InitializeDevice as printed: the answers about its format, its probes, the
+// helper calls and the allocation's own line.
+struct AllocationGroup {
+  PlatformAnswers platform;
+  FormatProbe probe;
+  std::vector<SurfaceRequest> helperCalls;
+  SurfaceRequest allocation;
+  bool allocationSeen = false;
+};
+
+std::vector<AllocationGroup> ReadAllocationGroups(const std::string& path);
+
+// The way the frames of an allocation went, as its helper calls show: 1 textures,
+// 2 offscreen surfaces (the copy path), 0 none made.
+enum class TakenWay { None, Texture, Copy };
+TakenWay WayTaken(const AllocationGroup& group);
+
+// The system's renderer: every allocation went the way its format's answers imply
+// (ExpectedPath, the renderer's flags and count from its line), and the last one
+// made its surfaces. With `streamFormat`, the stream must have arrived in that
+// format: made, or refused with the platform's failure where the answers say it
+// cannot be made, and then made in another format.
+Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, const std::string& streamFormat);
+
+// The probes of `format` (the player probes each format once a process).
+FormatProbe ProbeOf(const std::vector<AllocationGroup>& groups, const std::string& format);
+// The last allocation that made its surfaces, or null.
+const AllocationGroup* LastMade(const std::vector<AllocationGroup>& groups);
+
+// The colours the frames of `group` must show: `probe`'s colours of the way taken
+// (nothing for RGB formats: `have` false). Notes what was learned, and fails where
+// the presenter took a way whose colours are wrong while the other's are right.
+struct ExpectedColours {
+  bool have = false;
+  Rgb colours[4];
+  int tolerance = 0;
+};
+Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, ExpectedColours& expected);
+
+// DXVK after a resize without a new device: Present's stretch darkens the outermost
+// client column and row (their last pixels blend with what lies past the back
+// buffer's edge). Each pixel of the last column and row that is darker than its
+// inner neighbour by at most kStretchedEdgeAllowance in every channel is taken as
+// that neighbour; anything else there stays and is judged as usual.
+constexpr int kStretchedEdgeAllowance = 210;  // measured: 202 at the corner, 149 along the edges
+Finding AllowStretchedEdges(Bitmap& bitmap);
+
+// Which usual conversion `colours` are, or "" for none.
+std::string ConversionOf(const Rgb (&colours)[4]);
+
+// Made-up probes and allocation groups through the functions above; prints and
+// counts the verdicts that come out wrong.
+int PlatformAnswersSelfTest();
+
+}  // namespace e2e

@@ -1,0 +1,29 @@
+// What the platform answers about a video format, printed for the end-to-end
+// checker, which learns each Direct3D 9 implementation's answers from the run
+// instead of from a list:
+//   platform format=F display=F texture=0|1 offscreen=0|1 conversion=0|1 helper_refuses=0|1
+//     CheckDeviceFormat as a texture and as an offscreen surface, and
+//     CheckDeviceFormatConversion to the display's format, on the device's adapter;
+//   probe format=F path=texture|copy red=R,G,B green=R,G,B blue=R,G,B yellow=R,G,B
+//     for a YUV format: the test pattern's four colours as the platform shows them
+//     on each way the presenter can take: sampled from a texture of F (where the
+//     adapter makes one), and converted to the display's format by StretchRect from
+//     an offscreen surface of F (where it converts); "... path=P failed=0x..." where
+//     the platform cannot after all. Probed once a process for each format.
+#pragma once
+
+#include "common/windows_headers.h"
+
+namespace play {
+
+// Prints the platform line for `format` (textures asked with `textureUsage`) and,
+// for a YUV format, its probe lines. The device's states and render target are
+// left as they were. `helperRefuses`:
+// the scripted helper refuses textures of this format itself.
+void ReportPlatform(IDirect3DDevice9* device, D3DFORMAT format, DWORD textureUsage, bool helperRefuses);
+
+// The same for a run that makes no device of its own (LoadVexturn refused it): a
+// device of its own on `window` answers for `format`. False when none can be made.
+bool ReportPlatformOnOwnDevice(HWND window, D3DFORMAT format);
+
+}  // namespace play
