@@ -158,40 +158,40 @@ Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, co
       findings.push_back({false, which + "no platform answers or no InitializeDevice line"});
       continue;
     }
-    Case c;
-    c.mixing = (group.allocation.flags & kRenderTarget) != 0;
-    const ScriptedPath path = ExpectedPath(c, group.platform);
+    // The library asks for textures first (the renderer's flags with the texture
+    // flag), and after a refusal for offscreen surfaces of the same count, except for
+    // render targets; the renderer's helper answers as the platform allows, and may
+    // refuse what the platform could make (Wine's VMR-9 makes no YUV textures).
+    const bool renderTargets = (group.allocation.flags & kRenderTarget) != 0;
     const unsigned long flags = group.allocation.flags;
     const long asked = group.allocation.asked;
     const auto& calls = group.helperCalls;
     std::string seen;
     for (const SurfaceRequest& call : calls) seen += "; " + RequestText(call);
-    const std::string context = std::string(PathText(path)) + " (texture " + (group.platform.texture ? "1" : "0") +
+    const std::string context = std::string("the platform's answers texture ") + (group.platform.texture ? "1" : "0") +
                                 ", offscreen " + (group.platform.offscreen ? "1" : "0") + ", conversion " +
-                                (group.platform.conversion ? "1" : "0") + "), helper calls" + seen;
+                                (group.platform.conversion ? "1" : "0") + "; helper calls" + seen;
     const bool firstAsked = !calls.empty() && calls[0].flags == (flags | kTexture) && calls[0].asked == asked;
     const bool secondAsked = calls.size() == 2 && calls[1].flags == ((flags & ~kTexture) | kOffscreen) &&
                              calls[1].asked == asked;
+    const bool allocated = group.allocation.hr == 0 && group.allocation.made == asked;
     bool ok = false;
-    switch (path) {
-      case ScriptedPath::Texture:
-        ok = calls.size() == 1 && firstAsked && calls[0].hr == 0 && calls[0].made == asked;
-        break;
-      case ScriptedPath::CopyTexture:
-      case ScriptedPath::FramesFail:
-        ok = firstAsked && Failed(calls[0].hr) && secondAsked && calls[1].hr == 0 && calls[1].made == asked;
-        break;
-      case ScriptedPath::NoSurfaces:
-        ok = firstAsked && Failed(calls[0].hr) && secondAsked && Failed(calls[1].hr) &&
-             group.allocation.hr == calls[1].hr;
-        break;
-      case ScriptedPath::RenderTargetsRefused:
-        ok = calls.size() == 1 && firstAsked && Failed(calls[0].hr) && group.allocation.hr == calls[0].hr;
-        break;
+    std::string way;
+    if (firstAsked && calls[0].hr == 0) {
+      way = "textures made";
+      ok = calls.size() == 1 && group.platform.texture && calls[0].made == asked && allocated;
+    } else if (renderTargets) {
+      way = "render targets refused, no fallback";
+      ok = calls.size() == 1 && firstAsked && group.allocation.hr == calls[0].hr;
+    } else if (secondAsked && calls[1].hr == 0) {
+      way = "textures refused, offscreen surfaces made (the copy path)";
+      ok = firstAsked && Failed(calls[0].hr) && group.platform.offscreen && calls[1].made == asked && allocated;
+    } else {
+      way = "textures and offscreen surfaces refused";
+      ok = firstAsked && Failed(calls[0].hr) && secondAsked && !group.platform.offscreen &&
+           group.allocation.hr == calls[1].hr && Failed(group.allocation.hr);
     }
-    const bool made = PathShowsFrames(path) || path == ScriptedPath::FramesFail;
-    ok = ok && (made ? group.allocation.hr == 0 && group.allocation.made == asked : Failed(group.allocation.hr));
-    findings.push_back({ok, which + "InitializeDevice " + RequestText(group.allocation) + ", expected " + context});
+    findings.push_back({ok, which + way + ": InitializeDevice " + RequestText(group.allocation) + "; " + context});
   }
   if (!groups.empty()) {
     const AllocationGroup& last = groups.back();
@@ -205,17 +205,15 @@ Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, co
     findings.push_back({false, "the renderer never asked for " + streamFormat});
     return findings;
   }
-  Case c;
-  const ScriptedPath path = ExpectedPath(c, stream->platform);
-  if (path == ScriptedPath::NoSurfaces) {
+  if (Failed(stream->allocation.hr)) {
     // The platform cannot make the format at all: refused with its answer, the
     // renderer connects with another format of the decoder's.
     const bool after = stream + 1 != groups.end() && groups.back().allocation.hr == 0;
-    findings.push_back({Failed(stream->allocation.hr) && after,
+    findings.push_back({!stream->platform.offscreen && after,
                         "the stream came as " + streamFormat + ", which the platform cannot make: refused with " +
                             Hex(stream->allocation.hr) + ", then played as " + groups.back().platform.format});
   } else {
-    findings.push_back({stream->allocation.hr == 0, "the stream came as " + streamFormat + ": " + PathText(path)});
+    findings.push_back({true, "the stream came as " + streamFormat + " and its surfaces were made"});
   }
   return findings;
 }

@@ -198,7 +198,9 @@ void ReportPlatform(IDirect3DDevice9* device, D3DFORMAT format, DWORD textureUsa
   if (!YuvLayout(format, layout) || !FirstProbeOf(layout)) return;
   std::uint32_t colours[4] = {};
   if (texture) PrintColours(format, "texture", SamplePattern(device, format, layout, display, colours), colours);
-  if (offscreen && conversion) {
+  // Probed whatever the conversion's answer: a platform may convert where it says
+  // it cannot (DXVK 2.6 with YV12), and the presenter then takes that way.
+  if (offscreen) {
     PrintColours(format, "copy", ConvertPattern(device, format, layout, display, colours), colours);
   }
 }

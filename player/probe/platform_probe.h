@@ -8,8 +8,8 @@
 //     for a YUV format: the test pattern's four colours as the platform shows them
 //     on each way the presenter can take: sampled from a texture of F (where the
 //     adapter makes one), and converted to the display's format by StretchRect from
-//     an offscreen surface of F (where it converts); "... path=P failed=0x..." where
-//     the platform cannot after all. Probed once a process for each format.
+//     an offscreen surface of F (where it makes one, whatever it answers about the
+//     conversion); "... path=P failed=0x..." where the platform cannot after all. Probed once a process for each format.
 #pragma once
 
 #include "common/windows_headers.h"
