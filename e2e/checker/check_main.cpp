@@ -409,7 +409,25 @@ int main(int argc, char** argv) {
       const bool stretched = expected.client.width != expected.backBuffer.width ||
                              expected.client.height != expected.backBuffer.height;
       if (loaded && d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
-      if (loaded && referencePath.empty()) Report(e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
+      if (loaded && referencePath.empty() && c.windows > 1) {
+        // Several windows play several formats, and the output does not say which
+        // window played which: each picture is judged against the pure colours or
+        // against what the platform makes of one of the formats probed in the run.
+        std::vector<const Rgb*> candidates{nullptr};
+        for (const e2e::AllocationGroup& group : groups) {
+          for (const e2e::ProbedWay* way : {&group.probe.texture, &group.probe.copy}) {
+            if (way->seen && !way->failed) candidates.push_back(way->colours);
+          }
+        }
+        e2e::Findings judged;
+        for (const Rgb* candidate : candidates) {
+          judged = e2e::CheckPicture(expected, bitmap, candidate);
+          if (std::all_of(judged.begin(), judged.end(), [](const e2e::Finding& f) { return f.ok; })) break;
+        }
+        Report(judged);
+      } else if (loaded && referencePath.empty()) {
+        Report(e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
+      }
       if (loaded && !referencePath.empty()) {
         if (bilinearBound >= 0) {
           Report(e2e::CheckBilinearPixels(expected, bitmap, reference, bilinearBound));

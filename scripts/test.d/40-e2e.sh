@@ -3,11 +3,11 @@
 # Xvfb, with the pixels on screen checked (e2e/, under ctest). Every case runs on
 # two Direct3D 9 implementations: Wine's own (wined3d, over Mesa's OpenGL) and DXVK
 # (over Mesa's software Vulkan, lavapipe).
-#   VEXTURN_D3D9="wined3d dxvk" bash scripts/test.d/40-e2e.sh    # both (wined3d alone by default)
+#   VEXTURN_D3D9=wined3d bash scripts/test.d/40-e2e.sh    # one of them only (both by default)
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 source "$VEXTURN_ROOT/e2e/dxvk/fetch_dxvk.sh"
-d3d9_list="${VEXTURN_D3D9:-wined3d}"
+d3d9_list="${VEXTURN_D3D9:-wined3d dxvk}"
 d3d9_list="${d3d9_list//[,;]/ }"
 for d3d9 in $d3d9_list; do
   case "$d3d9" in
