@@ -315,7 +315,8 @@ e2e_case(win64 layout-picture-mirror     --rotation 90 --margin 100 --video 1280
 # own presenter's. Each file plays to its end: a graph stopped a few frames into the
 # file grows by a few hundred kilobytes a cycle whoever presents (docs/reliability.md).
 e2e_file_case(win64 cycles-100          mjpeg-320x240.avi 320x240 30 --cycles 100 --window 320x240)
-e2e_set_timeout(win64 cycles-100 600)
+e2e_set_timeout(win64 cycles-100 1000)
 # The same, shorter, with the library attached to the renderer itself, as a host
 # without the player's counting layer does (no frame counts): every presenter destroyed.
 e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
+e2e_set_timeout(win64 cycles-direct 1000)

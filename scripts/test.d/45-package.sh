@@ -3,13 +3,22 @@
 # resources, header and import libraries, the archives of scripts/package.sh, the
 # excerpts of the C host in the README and docs/, and the C host example
 # (examples/c-host) built against the installed trees with find_package and played
-# under Wine inside Xvfb, its screenshot judged by the end-to-end checker.
+# under Wine inside Xvfb, its screenshot judged by the end-to-end checker, on Wine's
+# own Direct3D 9 and on DXVK's (VEXTURN_D3D9 narrows it, as for the end-to-end stage).
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
+source "$VEXTURN_ROOT/e2e/dxvk/fetch_dxvk.sh"
 source "$VEXTURN_ROOT/tests/pe_tables.sh"
 need_packages cmake g++ make clang-14 lld-14 llvm-14 zip unzip
 e2e_need_packages
 e2e_need_playback_packages
+d3d9_list="${VEXTURN_D3D9:-wined3d dxvk}"
+d3d9_list="${d3d9_list//[,;]/ }"
+dxvk_dir="$VEXTURN_BUILD/dxvk"
+if [[ " $d3d9_list " == *" dxvk "* ]]; then
+  dxvk_need_vulkan
+  dxvk_fetch "$dxvk_dir"
+fi
 build_windows_dlls
 install_windows_trees
 installed="$VEXTURN_BUILD/install"
@@ -109,13 +118,19 @@ for arch in win64 win32; do
   # during playback, in an 800x600 client area, and a repaint after the end of the
   # stream; the file's frames are 640x360. The bands and the margin strip are
   # judged against black, the picture's aspect above the margin.
-  bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
-    --name c-host --exe "$host_build/vexturn-c-host.exe" \
-    --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --layout margin=fit,background=000000@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
-    -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
-  for call in resize rotate layout repaint; do
-    tr -d '\r' <"$e2e_work/cases/$arch/c-host/player.out" | grep -qx "${call}_hr=0x00000000" ||
-      { echo "FAIL $arch: the C host's ${call}_hr is not 0x00000000"; status=1; }
+  for d3d9 in $d3d9_list; do
+    key="$arch"
+    [ "$d3d9" = dxvk ] && key="dxvk-$arch"
+    bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --arch "$arch" --d3d9 "$d3d9" --dxvk "$dxvk_dir" \
+      --make-prefix >/dev/null || { status=1; continue; }
+    bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
+      --d3d9 "$d3d9" --name c-host --exe "$host_build/vexturn-c-host.exe" \
+      --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --layout margin=fit,background=000000@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
+      -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
+    for call in resize rotate layout repaint; do
+      tr -d '\r' <"$e2e_work/cases/$key/c-host/player.out" | grep -qx "${call}_hr=0x00000000" ||
+        { echo "FAIL $key: the C host's ${call}_hr is not 0x00000000"; status=1; }
+    done
   done
 done
 exit "$status"
