@@ -125,8 +125,9 @@ player_status=0
 check_options=()
 if [[ " $* " == *" --cycles "* ]]; then
   # A playlist: no screenshot; played again on the renderer's own presenter, whose
-  # memory growth the checker compares with vexturn's. Each may take up to 4 minutes.
-  export E2E_PLAY_SECONDS=240
+  # memory growth the checker compares with vexturn's. Each may take up to 8 minutes
+  # (a few seconds a cycle on 2 busy cores).
+  export E2E_PLAY_SECONDS=480
   ( cd "$(dirname "$exe")" && e2e_play "$prefix" "$exe" "$case_dir/player.out" "$case_dir/player.err" \
       "${player_arguments[@]}" ) || player_status=$?
   baseline_arguments=()

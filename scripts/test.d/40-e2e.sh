@@ -47,11 +47,16 @@ need_packages fonts-dejavu-core
 bash "$VEXTURN_ROOT/e2e/media/make_stills.sh" "$work/media"
 
 # Each lane (a Wine prefix of its own) runs its cases in turn; three lanes of each
-# implementation side by side.
+# implementation, side by side as far as the cores go: each case keeps more than a
+# core busy (Wine, Mesa's rasterizer, Xvfb), and on 2 cores six at once starve the
+# playlists.
 lanes=0
 for d3d9 in $d3d9_list; do lanes=$((lanes + 3)); done
+cores="$(nproc)"
+jobs=$((cores + 1))
+[ "$jobs" -gt "$lanes" ] && jobs="$lanes"
 status=0
-ctest --test-dir "$work" --output-on-failure -j "$lanes" 2>&1 | tee "$work/ctest.log" || status=1
+ctest --test-dir "$work" --output-on-failure -j "$jobs" 2>&1 | tee "$work/ctest.log" || status=1
 
 # The figures of each implementation: its cases passed (and failed), and on DXVK the
 # device that its logs named.
