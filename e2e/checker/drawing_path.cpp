@@ -37,8 +37,11 @@ Findings CheckDrawingPath(const std::string& path, DrawingPath expected) {
   std::vector<FrameCalls> frames;
   FrameCalls current;
   std::string line;
+  bool probing = false;  // the player's probe of the platform, on the presenter's device: no frame's
   while (std::getline(in, line)) {
-    if (line.find("trace:d3d9:") == std::string::npos) continue;
+    if (Contains(line, "] probe: begin")) probing = true;
+    if (Contains(line, "] probe: end")) probing = false;
+    if (probing || line.find("trace:d3d9:") == std::string::npos) continue;
     if (Contains(line, ":d3d9_device_StretchRect ")) {
       ++current.stretches;
     } else if (Contains(line, ":d3d9_device_DrawPrimitive ")) {

@@ -197,12 +197,17 @@ void ReportPlatform(IDirect3DDevice9* device, D3DFORMAT format, DWORD textureUsa
   PixelLayout layout{};
   if (!YuvLayout(format, layout) || !FirstProbeOf(layout)) return;
   std::uint32_t colours[4] = {};
+  // The probe draws and copies on the presenter's device: a Direct3D 9 call trace
+  // of the run (the end-to-end checker's count of each frame's calls) leaves out
+  // what lies between these two lines.
+  Log("probe: begin");
   if (texture) PrintColours(format, "texture", SamplePattern(device, format, layout, display, colours), colours);
   // Probed whatever the conversion's answer: a platform may convert where it says
   // it cannot (DXVK 2.6 with YV12), and the presenter then takes that way.
   if (offscreen) {
     PrintColours(format, "copy", ConvertPattern(device, format, layout, display, colours), colours);
   }
+  Log("probe: end");
 }
 
 bool ReportPlatformOnOwnDevice(HWND window, D3DFORMAT format) {
