@@ -247,8 +247,7 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
 
   // The whole back buffer, margin strip included: render target 0 was just set,
   // so the viewport is all of it, and a Clear covers only the viewport. (Filling
-  // only around an opaque quad saved nothing measurable: a software rasteriser
-  // skips cleared pixels that an opaque draw covers.)
+  // only around an opaque quad saved nothing measurable on Wine's Direct3D.)
   FillAll(device);
   if (shape.mappedHeight < backBufferHeight_) {
     if (const HRESULT hr = device->SetViewport(&viewport); FAILED(hr)) return hr;
