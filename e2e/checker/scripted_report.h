@@ -15,6 +15,7 @@
 
 #include "finding.h"
 #include "geometry_model.h"
+#include "report_fields.h"
 
 namespace e2e {
 
@@ -23,12 +24,6 @@ struct PlatformAnswers {
   std::string format, display;
   bool texture = false, offscreen = false, conversion = false;
   bool helperRefuses = false;  // the scripted helper refuses textures of this format itself
-};
-
-struct SurfaceRequest {  // one helper call or one InitializeDevice, as printed
-  unsigned long flags = 0;
-  long asked = -1, made = -1;
-  unsigned long hr = 0;
 };
 
 struct ScriptedReport {
