@@ -85,14 +85,7 @@ std::vector<AllocationGroup> ReadAllocationGroups(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("platform ", 0) == 0) {
       groups.emplace_back();
-      PlatformAnswers& answers = groups.back().platform;
-      answers.seen = true;
-      answers.format = Field(line, "format");
-      answers.display = Field(line, "display");
-      answers.texture = Field(line, "texture") == "1";
-      answers.offscreen = Field(line, "offscreen") == "1";
-      answers.conversion = Field(line, "conversion") == "1";
-      answers.helperRefuses = Field(line, "helper_refuses") == "1";
+      groups.back().platform = ReadPlatformLine(line);
     } else if (line.rfind("probe ", 0) == 0) {
       const std::string way = Field(line, "path");
       FormatProbe& probe = current().probe;

@@ -26,6 +26,18 @@ unsigned long FirstRequestFlags(const Case& c) {
 
 }  // namespace
 
+PlatformAnswers ReadPlatformLine(const std::string& line) {
+  PlatformAnswers answers;
+  answers.seen = true;
+  answers.format = Field(line, "format");
+  answers.display = Field(line, "display");
+  answers.texture = Field(line, "texture") == "1";
+  answers.offscreen = Field(line, "offscreen") == "1";
+  answers.conversion = Field(line, "conversion") == "1";
+  answers.helperRefuses = Field(line, "helper_refuses") == "1";
+  return answers;
+}
+
 bool ReadScriptedReport(const std::string& path, ScriptedReport& report) {
   std::ifstream in(path);
   if (!in) return false;
@@ -33,14 +45,7 @@ bool ReadScriptedReport(const std::string& path, ScriptedReport& report) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("platform ", 0) == 0 && !report.platform.seen) {
-      PlatformAnswers& answers = report.platform;
-      answers.seen = true;
-      answers.format = Field(line, "format");
-      answers.display = Field(line, "display");
-      answers.texture = Field(line, "texture") == "1";
-      answers.offscreen = Field(line, "offscreen") == "1";
-      answers.conversion = Field(line, "conversion") == "1";
-      answers.helperRefuses = Field(line, "helper_refuses") == "1";
+      report.platform = ReadPlatformLine(line);
     } else if (line.rfind("helper ", 0) == 0) {
       report.helperCalls.push_back(ReadRequest(line));
     } else if (line.rfind("allocation ", 0) == 0) {

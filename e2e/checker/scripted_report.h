@@ -32,6 +32,8 @@ struct ScriptedReport {
   std::vector<SurfaceRequest> allocations;
 };
 
+// The platform's answers about a format, from its "platform format=... texture=1 ..." line.
+PlatformAnswers ReadPlatformLine(const std::string& line);
 bool ReadScriptedReport(const std::string& path, ScriptedReport& report);
 
 enum class ScriptedPath {
