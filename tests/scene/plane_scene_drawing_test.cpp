@@ -28,10 +28,13 @@
 #include "tests/fakes/fake_device.h"
 #include "tests/fakes/fake_resources.h"
 #include "tests/support/call_log.h"
+#include "tests/support/picture_on_screen.h"
 #include "tests/support/platform_test.h"
 
 namespace vexturn::scene {
 namespace {
+
+namespace testing_support = vexturn::testing;
 
 // The vertex buffer's layout: FVF 0x142, stride 24.
 static_assert(sizeof(SceneVertex) == 24);
@@ -681,26 +684,7 @@ struct PixelGridCase {
 
 using PlaneSceneRenderPixelGrid = PlaneSceneCaseTest<PixelGridCase>;
 
-struct ScreenPoint {
-  double x;
-  double y;
-};
-
-ScreenPoint Project(const SceneVertex& vertex, const D3DMATRIX& view, const D3DMATRIX& projection, UINT width,
-                    UINT height) {
-  const double in[4] = {vertex.x, vertex.y, vertex.z, 1.0};
-  const auto times = [](const double (&v)[4], const D3DMATRIX& m, double (&out)[4]) {
-    const float* const e = &m._11;
-    for (int column = 0; column < 4; ++column) {
-      out[column] = 0.0;
-      for (int row = 0; row < 4; ++row) out[column] += v[row] * static_cast<double>(e[row * 4 + column]);
-    }
-  };
-  double eye[4], clip[4];
-  times(in, view, eye);
-  times(eye, projection, clip);
-  return {(clip[0] / clip[3] + 1.0) * 0.5 * width, (1.0 - clip[1] / clip[3]) * 0.5 * height};
-}
+using ScreenPoint = testing_support::Point;
 
 // Where the picture's corner (u, v) (0 or 1 each; v down) goes on screen at a rotation.
 ScreenPoint PictureCorner(const PixelGridCase& c, double u, double v) {
@@ -730,7 +714,8 @@ TEST_P(PlaneSceneRenderPixelGrid, QuadCornersLandOnPixelAreaCorners) {
   ASSERT_NE(projection, nullptr);
   for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
     const SceneVertex& vertex = shaped.Vertices()[i];
-    const ScreenPoint got = Project(vertex, *view, *projection, c.width, c.height);
+    const D3DVIEWPORT9 whole{0, 0, c.width, c.height, 0.0f, 1.0f};
+    const ScreenPoint got = testing_support::Project(vertex, *view, *projection, whole);
     const ScreenPoint want = PictureCorner(c, vertex.u, vertex.v);
     // The matrices are floats: their rounding moves a corner by well under a
     // thousandth of a pixel, while the fault this guards against is half a pixel.
