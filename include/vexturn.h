@@ -20,6 +20,10 @@
 extern "C" {
 #endif
 
+/* The largest bottom margin, in window pixels, that VexturnResize accepts and
+ * LoadVexturn is meant to be given; margins run from 0 to this. */
+#define VEXTURN_LARGEST_MARGIN 9999
+
 /* Attaches a new allocator-presenter to `renderer` (any interface of a VMR-9 in
  * renderless mode) for `window`. `rotation` is 0, 90, 180 or 270 degrees (other
  * values draw as 0). `bottomMargin` (0..9999 window pixels) is the strip at the
