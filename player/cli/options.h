@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/video_formats.h"
 #include "vexturn.h"
 
 namespace play {
@@ -52,7 +53,6 @@ struct LayoutEvent {
 };
 
 enum class RendererKind { Vmr9, Scripted, None };
-enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
 // Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
 // windowless presenter, or the player's null presenter (surfaces, no drawing).
 enum class PresenterKind { Vexturn, Builtin, Null };

@@ -5,10 +5,12 @@
 
 #include <string>
 
-#include "cli/options.h"
 #include "graph/test_pattern.h"
 
 namespace play {
+
+// The formats by the names the command line gives them (kFormats in video_formats.cpp).
+enum class VideoFormat { Rgb32, Yv12, Nv12, Uyvy, Yuy2, Rgb24, Rgb565, X8r8g8b8 };
 
 struct VideoFormatInfo {
   VideoFormat id;
