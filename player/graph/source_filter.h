@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/com_ref.h"
+#include "graph/frame_gate.h"
 #include "graph/media_type.h"
-#include "playback/frame_gate.h"
 #include "timing/frame_timer.h"
 
 namespace play {

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "cli/options.h"
-#include "playback/frame_gate.h"
+#include "graph/frame_gate.h"
 #include "stand_ins/presenter_library.h"
 #include "window/player_window.h"
 
