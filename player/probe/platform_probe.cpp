@@ -9,8 +9,8 @@
 
 #include "common/com_ref.h"
 #include "common/log.h"
+#include "common/surface_text.h"
 #include "graph/test_pattern.h"
-#include "stand_ins/presenter_tap.h"
 
 namespace play {
 namespace {

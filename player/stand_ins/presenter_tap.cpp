@@ -2,9 +2,9 @@
 #include "stand_ins/presenter_tap.h"
 
 #include <cstdio>
-#include <string>
 
 #include "common/log.h"
+#include "common/surface_text.h"
 #include "probe/platform_probe.h"
 
 namespace play {
@@ -19,44 +19,6 @@ bool SameObject(IUnknown* pointer, IUnknown* identity) {
 }
 
 }  // namespace
-
-const char* AllocationFlagsText(DWORD flags) {
-  static thread_local char text[128];
-  std::string joined;
-  const struct {
-    DWORD bit;
-    const char* name;
-  } names[] = {{VMR9AllocFlag_3DRenderTarget, "3DRenderTarget"},
-               {VMR9AllocFlag_DXVATarget, "DXVATarget"},
-               {VMR9AllocFlag_TextureSurface, "TextureSurface"},
-               {VMR9AllocFlag_OffscreenSurface, "OffscreenSurface"},
-               {VMR9AllocFlag_RGBDynamicSwitch, "RGBDynamicSwitch"}};
-  for (const auto& name : names) {
-    if ((flags & name.bit) == 0) continue;
-    if (!joined.empty()) joined += '|';
-    joined += name.name;
-  }
-  std::snprintf(text, sizeof text, "0x%lX(%s)", static_cast<unsigned long>(flags), joined.c_str());
-  return text;
-}
-
-const char* FormatText(D3DFORMAT format) {
-  static thread_local char text[32];
-  const auto value = static_cast<unsigned long>(format);
-  if (value > 0x30303030ul) {
-    std::snprintf(text, sizeof text, "%c%c%c%c", static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
-                  static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF));
-  } else if (format == D3DFMT_X8R8G8B8) {
-    std::snprintf(text, sizeof text, "X8R8G8B8");
-  } else if (format == D3DFMT_A8R8G8B8) {
-    std::snprintf(text, sizeof text, "A8R8G8B8");
-  } else if (format == D3DFMT_R8G8B8) {
-    std::snprintf(text, sizeof text, "R8G8B8");
-  } else {
-    std::snprintf(text, sizeof text, "%lu", value);
-  }
-  return text;
-}
 
 void AddToTotal(PresentStats& total, const PresentStats& part) {
   total.presented += part.presented;

@@ -119,9 +119,4 @@ class TapPresenter final : public PresenterObject {
   ComRef<TapRenderer> renderer_;
 };
 
-// Text for the log: "TextureSurface|3DRenderTarget".
-const char* AllocationFlagsText(DWORD flags);
-// "X8R8G8B8", "R8G8B8", "YUY2" or the number.
-const char* FormatText(D3DFORMAT format);
-
 }  // namespace play

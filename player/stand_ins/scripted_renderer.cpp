@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/surface_text.h"
 #include "graph/test_pattern.h"
 #include "probe/platform_probe.h"
-#include "stand_ins/presenter_tap.h"
 
 namespace play {
 namespace {
