@@ -1,11 +1,13 @@
-// Attaching vexturn.dll to a renderer (LoadVexturn): through the counting layer, or
-// with the renderer itself (--direct) or a null one; the handle it is given can be
-// one that names no window (--invalid-window). The host's layout follows at once
-// when one was asked for (VexturnSetLayout).
+// Attaching a presenter to a renderer. vexturn.dll (LoadVexturn): through the
+// counting layer, or with the renderer itself (--direct) or a null one; the handle it
+// is given can be one that names no window (--invalid-window). The host's layout
+// follows at once when one was asked for (VexturnSetLayout). The player's null
+// presenter (--presenter null) goes through the counting layer the same way.
 #include <cstdio>
 
 #include "common/log.h"
 #include "playback/session.h"
+#include "stand_ins/null_presenter.h"
 
 namespace play {
 
@@ -40,6 +42,18 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
     hr = session.library.SetLayout(*allocator, options.layout);
     std::printf("layout_hr=%s\n", HexResult(hr).c_str());
   }
+  std::fflush(stdout);
+  return hr;
+}
+
+HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator) {
+  TapRenderer* tap = nullptr;
+  HRESULT hr = TapRenderer::Create(renderer, &session.stats, &tap);
+  if (SUCCEEDED(hr)) {
+    hr = NullPresenter::Attach(session.window.Handle(), tap, allocator);
+    session.tap = ComRef<TapRenderer>::Adopt(tap);
+  }
+  std::printf("load_hr=%s\n", HexResult(hr).c_str());
   std::fflush(stdout);
   return hr;
 }

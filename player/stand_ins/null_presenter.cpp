@@ -1,11 +1,6 @@
 // The null presenter, and attaching it to a renderer in place of vexturn.dll.
 #include "stand_ins/null_presenter.h"
 
-#include <cstdio>
-
-#include "common/log.h"
-#include "playback/session.h"
-
 namespace play {
 namespace {
 
@@ -129,26 +124,18 @@ HRESULT NullPresenter::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* 
   return presInfo != nullptr && presInfo->lpSurf != nullptr ? S_OK : E_POINTER;
 }
 
-// Attached as LoadVexturn attaches vexturn.dll, through the tap that counts the
-// PresentImage answers: registered with the renderer, then told its notification
+// Registered as LoadVexturn registers vexturn.dll, then told its notification
 // interface, which passes the device to the renderer.
-HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocator9** allocator) {
-  TapRenderer* tap = nullptr;
-  HRESULT hr = TapRenderer::Create(renderer, &session.stats, &tap);
-  if (SUCCEEDED(hr)) {
-    NullPresenter* presenter = nullptr;
-    hr = NullPresenter::Create(session.window.Handle(), &presenter);
-    if (SUCCEEDED(hr)) hr = tap->AdviseSurfaceAllocator(kUserId, presenter);
-    if (SUCCEEDED(hr)) hr = presenter->AdviseNotify(tap);
-    if (SUCCEEDED(hr)) {
-      *allocator = presenter;
-    } else {
-      presenter->Release();
-    }
-    session.tap = ComRef<TapRenderer>::Adopt(tap);
+HRESULT NullPresenter::Attach(HWND window, IVMRSurfaceAllocatorNotify9* renderer, IVMRSurfaceAllocator9** allocator) {
+  NullPresenter* presenter = nullptr;
+  HRESULT hr = Create(window, &presenter);
+  if (SUCCEEDED(hr)) hr = renderer->AdviseSurfaceAllocator(kUserId, presenter);
+  if (SUCCEEDED(hr)) hr = presenter->AdviseNotify(renderer);
+  if (FAILED(hr)) {
+    presenter->Release();
+    return hr;
   }
-  std::printf("load_hr=%s\n", HexResult(hr).c_str());
-  std::fflush(stdout);
+  *allocator = presenter;
   return hr;
 }
 

@@ -19,6 +19,9 @@ class NullPresenter final : public PresenterObject {
  public:
   // One reference in `presenter`, also on failure (the object is then only released).
   static HRESULT Create(HWND window, NullPresenter** presenter);
+  // A new null presenter for `window` attached to `renderer` as LoadVexturn attaches
+  // vexturn.dll; on success one reference in `allocator`.
+  static HRESULT Attach(HWND window, IVMRSurfaceAllocatorNotify9* renderer, IVMRSurfaceAllocator9** allocator);
 
   // IVMRSurfaceAllocator9
   HRESULT STDMETHODCALLTYPE InitializeDevice(DWORD_PTR userId, VMR9AllocationInfo* allocInfo,
