@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/option_table.h"
 #include "common/log.h"
 #include "playback/session.h"

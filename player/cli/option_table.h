@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/options.h"
+#include "playback/options.h"
 
 namespace play {
 

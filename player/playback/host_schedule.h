@@ -10,8 +10,8 @@
 
 #include <atomic>
 
-#include "cli/options.h"
 #include "graph/frame_gate.h"
+#include "playback/options.h"
 #include "stand_ins/presenter_library.h"
 #include "window/player_window.h"
 

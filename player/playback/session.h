@@ -1,9 +1,9 @@
 // What one run of the player shares between its parts.
 #pragma once
 
-#include "cli/options.h"
 #include "graph/vmr9_graph.h"
 #include "playback/host_schedule.h"
+#include "playback/options.h"
 #include "stand_ins/presenter_library.h"
 #include "stand_ins/presenter_tap.h"
 #include "timing/frame_timer.h"

@@ -1,4 +1,5 @@
-// The player's command line: the Options that it sets, and reading it.
+// What a playback is asked to do: the Options that the command line sets (cli/),
+// the host's actions at given frames among them.
 #pragma once
 
 #include "common/windows_headers.h"
@@ -108,9 +109,6 @@ struct Options {
   std::string title = "vexturn-play";
 };
 
-// Parses argv; on a bad or missing value writes the reason into `error` and returns false.
-// `--help` sets `help`.
-bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
 // The frame before which the last --pause comes, or -1.
 int LastPauseFrame(const Options& options);
 

@@ -1,6 +1,6 @@
 // Parsing the player's command line: each option by its row of the table, then
 // the checks between options and the defaults that follow from others.
-#include "cli/options.h"
+#include "cli/command_line.h"
 
 #include "cli/option_table.h"
 #include "graph/test_pattern.h"
@@ -121,21 +121,6 @@ bool FinishOptions(Options& options, std::string& error) {
 }
 
 }  // namespace
-
-void LayoutEvent::ApplyTo(VexturnLayout& layout) const {
-  if (fit) layout.fit = values.fit;
-  if (margin) layout.margin = values.margin;
-  if (mirror) layout.mirror = values.mirror;
-  if (background) layout.background = values.background;
-}
-
-int LastPauseFrame(const Options& options) {
-  int last = -1;
-  for (const auto& event : options.actions) {
-    if (event.action == HostAction::Pause && event.frame > last) last = event.frame;
-  }
-  return last;
-}
 
 bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error) {
   help = false;
