@@ -3,8 +3,8 @@
 # and every script that the README or a document of docs/ tells a user to run
 # carries its executable bit, on disk and in the repository (a bit set only on this
 # machine would not reach a clone), every relative link of those documents leads
-# to a file and, with an anchor, to one of its headings, and the README's Layout
-# table names every folder.
+# to a file and, with an anchor, to one of its headings, the README's Layout
+# table names every folder, and the demo player's rooms include each other one way.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 cd "$VEXTURN_ROOT"
 
@@ -42,4 +42,5 @@ else
 fi
 bash tests/check_doc_links.sh "${documents[@]}" || status=1
 bash tests/check_readme_layout.sh "$VEXTURN_ROOT" || status=1
+bash tests/check_player_includes.sh "$VEXTURN_ROOT" || status=1
 exit "$status"
