@@ -1,6 +1,6 @@
 // The player's options, a row each, and the usage text made from them. A row's
 // `apply` parses its argument into the Options; the checks between options come
-// after all of them (options.cpp).
+// after all of them (command_line.cpp).
 #include "cli/option_table.h"
 
 #include <climits>
