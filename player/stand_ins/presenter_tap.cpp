@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/surface_text.h"
 #include "probe/platform_probe.h"
+#include "vexturn.h"
 
 namespace play {
 namespace {
@@ -187,10 +188,13 @@ HRESULT TapPresenter::GetSurface(DWORD_PTR userId, DWORD surfaceIndex, DWORD sur
 
 HRESULT TapPresenter::AdviseNotify(IVMRSurfaceAllocatorNotify9* notify) {
   // The renderer may tell the presenter its notification interface itself: the
-  // presenter is then given the tap's, so that the tap keeps seeing every call.
+  // presenter is then given the tap's, so that the tap keeps seeing every call. A
+  // value in the margins' range is no interface (the library takes it as a margin
+  // request) and is passed on as it stands.
   const auto value = reinterpret_cast<INT_PTR>(notify);
+  const bool marginSized = value >= 0 && value <= VEXTURN_LARGEST_MARGIN;
   IVMRSurfaceAllocatorNotify9* passed = notify;
-  if ((value < 0 || value >= 10000) && SameObject(notify, renderer_->InnerIdentity())) passed = renderer_.Get();
+  if (!marginSized && SameObject(notify, renderer_->InnerIdentity())) passed = renderer_.Get();
   const HRESULT hr = allocator_->AdviseNotify(passed);
   if (Verbose()) Log("AdviseNotify from the renderer -> %s", HexResult(hr).c_str());
   return hr;
