@@ -14,7 +14,13 @@ namespace play {
 
 HostSchedule::HostSchedule(const Options& options, PlayerWindow& window, const PresenterLibrary& library,
                            const PresentStats& stats)
-    : options_(options), window_(window), library_(library), layout_(options.layout), stats_(stats) {
+    : options_(options),
+      window_(window),
+      library_(library),
+      layout_(options.layout),
+      margin_(options.margin),
+      rotation_(options.rotation),
+      stats_(stats) {
   request_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   served_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   abandoned_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -127,6 +133,7 @@ bool HostSchedule::RunEvents(int frame) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Rotate(allocator_, event.rotation);
     Log("frame %d: VexturnRotate(%d) -> %s", frame, event.rotation, HexResult(hr).c_str());
+    if (SUCCEEDED(hr)) rotation_ = event.rotation;
     ok = ok && SUCCEEDED(hr);
     turned = true;
   }
@@ -139,12 +146,15 @@ bool HostSchedule::RunEvents(int frame) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);
     Log("frame %d: VexturnResize(%d) -> %s", frame, event.margin, HexResult(hr).c_str());
+    if (SUCCEEDED(hr)) margin_ = event.margin;
     ok = ok && SUCCEEDED(hr);
   }
   if (PeriodicRequestAt(options_, frame)) {
     const int margin = (frame / options_.marginRequestEvery) % kPeriodicMargins;
     const HRESULT hr = library_.Resize(allocator_, margin);
-    if (FAILED(hr)) {
+    if (SUCCEEDED(hr)) {
+      margin_ = margin;
+    } else {
       Log("frame %d: VexturnResize(%d) -> %s", frame, margin, HexResult(hr).c_str());
       ok = false;
     }

@@ -63,12 +63,20 @@ class HostSchedule final : public FrameGate {
   const CloseCounts& AtClose() const { return atClose_; }
   // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
   void PrintRepaints() const;
+  // What the host has asked the presenter for so far (at first LoadVexturn's margin
+  // and turn and the options' layout): the margin and turn last accepted, the layout
+  // last sent.
+  int Margin() const { return margin_; }
+  int Rotation() const { return rotation_; }
+  const VexturnLayout& Layout() const { return layout_; }
 
  private:
   const Options& options_;
   PlayerWindow& window_;
   const PresenterLibrary& library_;
   VexturnLayout layout_;  // the layout last asked for (--layout keys left out keep it)
+  int margin_;
+  int rotation_;
   bool RunActions(int frame);
   // The resizes before `frame` (and in a pause its layouts), then (--repaint) a
   // repaint, which must draw when `paused`. False if one failed.
