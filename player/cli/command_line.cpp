@@ -104,6 +104,19 @@ bool FinishOptions(Options& options, std::string& error) {
     return false;
   }
   if (!CheckActions(options, error)) return false;
+  if (options.requestStorm && (options.renderer != RendererKind::Vmr9 || options.presenter != PresenterKind::Vexturn ||
+                               !options.file.empty() || options.invalidWindow || options.windows > 1 ||
+                               options.cycles > 0)) {
+    error = "--request-storm needs the test pattern on the system's renderer with vexturn, in one window (--renderer "
+            "vmr9, --presenter vexturn, no --file, --invalid-window, --windows or --cycles)";
+    return false;
+  }
+  const bool quarterTurn = options.rotation == 0 || options.rotation == 90 || options.rotation == 180 ||
+                           options.rotation == 270;
+  if (options.requestStorm && !quarterTurn) {
+    error = "--request-storm sends the rotation again: 0, 90, 180 or 270";
+    return false;
+  }
   if ((options.windows > 1 || options.cycles > 0) && options.renderer != RendererKind::Vmr9) {
     error = "--windows and --cycles need --renderer vmr9";
     return false;

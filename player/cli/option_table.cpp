@@ -289,6 +289,13 @@ const OptionRow kOptions[] = {
      "VexturnRepaint on WM_PAINT and after every resize, turn and\n"
      "layout",
      Flag<&Options::repaint>},
+    {"--request-storm", nullptr,
+     "vmr9, vexturn: while the frames are presented, the window's\n"
+     "thread calls VexturnResize, VexturnRotate, VexturnSetLayout and\n"
+     "VexturnRepaint about once a millisecond with the values asked\n"
+     "for so far, timing each; prints for each export\n"
+     "request_worst export=NAME calls=N worst_us=U",
+     Flag<&Options::requestStorm>},
     {"--paused-screenshot", nullptr,
      "the screenshot while paused at the last --pause, that\n"
      "frame's resizes and layouts made in the pause; not after\n"

@@ -80,6 +80,9 @@ struct Options {
   VexturnLayout layout = VEXTURN_LAYOUT_INIT;
   std::vector<LayoutEvent> layouts;  // VexturnSetLayout before given frames
   bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize, turn and layout
+  // The window's thread calls every request export about once a millisecond while
+  // the frames are presented, timing each call (playback/request_storm.h).
+  bool requestStorm = false;
   // The screenshot is taken while the graph is paused at the last --pause (that
   // frame's resizes and layouts are made in the pause), not after the last frame.
   bool pausedScreenshot = false;

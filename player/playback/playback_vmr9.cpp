@@ -1,10 +1,12 @@
 // Playing through the system's VMR-9: the player's source filter feeds the
 // renderer, which drives the presenter from its own threads.
+#include <algorithm>
 #include <cstdio>
 
 #include "common/log.h"
 #include "graph/source_filter.h"
 #include "graph/vmr9_graph.h"
+#include "playback/request_storm.h"
 #include "playback/session.h"
 #include "probe/platform_probe.h"
 #include "timing/frame_timer.h"
@@ -71,11 +73,23 @@ int PlayWithVmr9(Session& session) {
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(options.timeoutSeconds) * 1000u;
     bool done = false;
     bool complete = false;
+    // --request-storm: until every frame has been presented, the window's thread
+    // sends its requests between its waits, which then last no longer than the
+    // next round is due.
+    RequestStorm storm(session.library, session.schedule);
+    const auto storming = [&] {
+      return options.requestStorm && session.stats.presented + session.stats.failed < options.frames;
+    };
+    const auto waitFor = [&](ULONGLONG milliseconds) {
+      const DWORD wait = static_cast<DWORD>(milliseconds);
+      return storming() ? std::min(wait, storm.MillisecondsToRound()) : wait;
+    };
     while (!(done && complete) && !session.window.Closed()) {
+      if (storming() && !storm.RunRoundIfDue(allocator.Get())) status = kExitFailed;
       const ULONGLONG now = GetTickCount64();
       if (now >= deadline) break;
       const HANDLE handles[3] = {session.schedule.RequestEvent(), source->DoneEvent(), graph.EventHandle()};
-      const int signalled = WaitPumping(handles, 3, static_cast<DWORD>(deadline - now));
+      const int signalled = WaitPumping(handles, 3, waitFor(deadline - now));
       if (signalled == 0) {
         session.schedule.ServeRequest();
       } else if (signalled == 1 && !done) {
@@ -90,9 +104,10 @@ int PlayWithVmr9(Session& session) {
         // The done event stays set; wait for the graph's events alone.
         const HANDLE events[1] = {graph.EventHandle()};
         const ULONGLONG left = deadline > GetTickCount64() ? deadline - GetTickCount64() : 0;
-        if (WaitPumping(events, 1, static_cast<DWORD>(left)) == 0) complete = graph.TakeEvents();
+        if (WaitPumping(events, 1, waitFor(left)) == 0) complete = graph.TakeEvents();
       }
     }
+    if (options.requestStorm) storm.Print();
     if (session.window.Closed()) {
       LetFramesArriveAfterClose(session);
     } else if (source->FramesDelivered() < options.frames) {
