@@ -128,6 +128,14 @@ e2e_case(win32 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rota
 # frames are presented: the picture stays right and every repaint succeeds.
 e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --resize 1000x500@8 --resize 700x700@14 --repaint)
 
+# The window's thread sends every request (VexturnResize, VexturnRotate, VexturnSetLayout,
+# VexturnRepaint, each repeating the values in force) about once a millisecond while the
+# renderer presents expensive frames back to back: a 1920x1080 picture turned, as fast
+# as the renderer takes it, for a couple of seconds. Each export's slowest call is
+# judged; the picture is the one without the requests.
+e2e_case(win64 request-storm --rotation 90 --video 1920x1080 --window 600x800 --frames 240 --request-storm)
+e2e_case(win32 request-storm --rotation 90 --video 1920x1080 --window 600x800 --frames 240 --request-storm)
+
 # Paused, the window resized, repainted (VexturnRepaint after the resize and on
 # WM_PAINT): the screenshot taken while the graph is still paused shows the last
 # frame right for the new size, the back buffer stretched over it.
