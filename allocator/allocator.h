@@ -95,6 +95,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // margin, the host's latest when the surfaces are allocated).
   std::int32_t rotation;
   std::int32_t bottomMargin;
+  // The window's client rectangle when the surfaces were last allocated or a
+  // margin request was last taken up: a margin request that finds another one
+  // needs a new device.
   RECT lastClientRect{};
   platform::ComPtr<IDirect3D9> direct3d;
   platform::ComPtr<IDirect3DDevice9> device;
