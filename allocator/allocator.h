@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "allocator/host_control.h"
+#include "allocator/host_requests.h"
 #include "allocator/surface_list.h"
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
@@ -38,8 +39,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT STDMETHODCALLTYPE TerminateDevice(DWORD_PTR id) override;
   HRESULT STDMETHODCALLTYPE GetSurface(DWORD_PTR userId, DWORD surfaceIndex, DWORD surfaceFlags,
                                        IDirect3DSurface9** surface) override;
-  // Either the renderer's notification interface or, for a value 0..9999, a
-  // margin request from the host.
+  // Either the renderer's notification interface or, for a value that is a
+  // margin (0..kLargestMargin), a margin request from the host, recorded like
+  // every other host request without waiting for a frame.
   HRESULT STDMETHODCALLTYPE AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) override;
 
  private:
@@ -61,9 +63,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   void ReleaseSurfaces() noexcept;
   HRESULT AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept;
   HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3DCAPS9& caps) noexcept;
-  // Whether frames like `frame` (the first surface just allocated) can be copied
+  // Whether frames like `frame` (the first surface just allocated) can be blitted
   // onto the back buffer: asked of the device once per allocation, never per frame.
-  bool CanCopyFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept;
+  bool CanBlitFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept;
   // The window's client rectangle; false when the window is gone. Any other
   // failed read leaves an empty rectangle, which the callers take as it is.
   bool ReadClientRect(RECT& client) const noexcept;
@@ -72,20 +74,30 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  // The upright picture copied onto the back buffer; fails where it cannot be.
-  HRESULT RenderByCopy(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  // Hands the scene the host's layout and turns it to a rotation the host asked
-  // for; caller holds lock.
-  HRESULT TakeUpHostRequests() noexcept;
+  // The upright picture blitted (StretchRect) from the frame onto the back
+  // buffer; fails where it cannot be.
+  HRESULT RenderUprightBlit(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+  // What the host asked for, acted on by a frame: a margin request not yet taken
+  // up goes into the scene, and `newDevice` says whether it needs a new device;
+  // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
+  HRESULT TakeUpMargin(const HostRequestRecord& asked, bool& newDevice) noexcept;
+  // A turn and a layout not yet taken up, acted on by a frame or a repaint on the
+  // device it has. Caller holds lock.
+  HRESULT TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept;
   // Keeps the frame just presented for repaints; caller holds lock.
   void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
   platform::CriticalSection lock;
   const HWND window;
   platform::AtomicCount refCount{1};
-  std::int32_t resizePending = 0;
-  std::int32_t rotation;  // changed only by TakeUpHostRequests
+  // The rotation (always one that is drawn) and the bottom margin that the scene
+  // was last given: LoadVexturn's, then those that frames took up (and, for the
+  // margin, the host's latest when the surfaces are allocated).
+  std::int32_t rotation;
   std::int32_t bottomMargin;
+  // The window's client rectangle when the surfaces were last allocated or a
+  // margin request was last taken up: a margin request that finds another one
+  // needs a new device.
   RECT lastClientRect{};
   platform::ComPtr<IDirect3D9> direct3d;
   platform::ComPtr<IDirect3DDevice9> device;
@@ -93,11 +105,11 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   SurfaceList surfaces;
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
-  // Set once per allocation: whether the frames may be copied onto the back
+  // Set once per allocation: whether the frames may be blitted onto the back
   // buffer while the picture is upright (they are drawn as the quad otherwise),
   // and the video's own width and height, which every frame surface holds at its
   // top-left (a larger power-of-two surface has padding beyond).
-  bool framesCopyable = false;
+  bool framesBlittable = false;
   SIZE pictureSize{};
   D3DFORMAT copyTextureFormat = D3DFMT_UNKNOWN;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
@@ -113,17 +125,13 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // that failed after its device was made, or a SetD3DDevice it refused. Frames
   // then retry the re-creation.
   bool recreationIncomplete = false;
-  // The host's rotation and layout, recorded under a lock of their own: a frame
-  // holds `lock` for its whole length, device re-creation included, and the
-  // host's window thread must not wait for it. A frame or repaint reads them
-  // under `lock`, taking requestLock briefly inside it (never the other way).
-  platform::CriticalSection requestLock;
-  // A rotation not yet taken up by a frame or a repaint; each new one counts up
-  // rotationSerial, so that a frame clears only the request it took up.
-  bool rotationPending = false;
-  std::int32_t requestedRotation = 0;
-  std::uint32_t rotationSerial = 0;
-  scene::Layout requestedLayout;
+  // The host's requests, recorded under a lock of their own: a frame holds `lock`
+  // for its whole length, device re-creation included, and the host's window
+  // thread must never wait for it. Frames and repaints read the record under
+  // `lock`; `takenUp` holds the serials of the requests they have acted on, so
+  // that a request that comes while a frame runs is left for the next one.
+  HostRequests requests;
+  RequestSerials takenUp;
   // Set for the whole of PresentImage: a repaint that the presenting thread
   // itself causes (a window message dispatched inside a device call) keeps out.
   bool framePresenting = false;

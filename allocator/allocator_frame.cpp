@@ -23,9 +23,9 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
   device->SetRenderTarget(0, renderTarget.Get());
   const SIZE aspectRatio = CompensateAspect(info->szAspectRatio, rotation, SizeOf(deviceClientRect), SizeOf(client));
 
-  // The upright picture is copied where the device can; a refused copy never
+  // The upright picture is blitted where the device can; a refused blit never
   // loses the frame, which is then drawn as the quad.
-  if (framesCopyable && scene.DrawsUpright() && SUCCEEDED(RenderByCopy(info->lpSurf, aspectRatio))) {
+  if (framesBlittable && scene.DrawsUpright() && SUCCEEDED(RenderUprightBlit(info->lpSurf, aspectRatio))) {
     return device->Present(nullptr, nullptr, nullptr, nullptr);
   }
   const HRESULT drawn = copyTexture ? RenderFromCopyTexture(info->lpSurf, aspectRatio)
@@ -44,10 +44,10 @@ HRESULT CAllocator::RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectR
   return scene.Render(device.Get(), copyTexture.Get(), aspectRatio);
 }
 
-// Straight from the renderer's surface (a texture's level or, on the copy path, its
-// offscreen surface, converted by the copy) onto the back buffer.
-HRESULT CAllocator::RenderByCopy(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {
-  return scene.RenderByCopy(device.Get(), frame, pictureSize, renderTarget.Get(), aspectRatio);
+// Straight from the renderer's surface (a texture's level or, on the copy-texture
+// path, its offscreen surface, converted by the blit) onto the back buffer.
+HRESULT CAllocator::RenderUprightBlit(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {
+  return scene.RenderUprightBlit(device.Get(), frame, pictureSize, renderTarget.Get(), aspectRatio);
 }
 
 HRESULT CAllocator::RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {

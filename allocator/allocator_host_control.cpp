@@ -1,18 +1,9 @@
-// The host's controls at run time: drawing the last frame again, and turning
-// the picture or changing its layout without a new device.
+// The host's controls at run time: drawing the last frame again, and recording a
+// turn or a layout for the next frame or repaint.
 #include "allocator/allocator.h"
+#include "scene/rotation.h"
 
 namespace vexturn::allocator {
-
-using platform::LockHolder;
-
-namespace {
-
-bool IsDrawnRotation(std::int32_t rotation) {
-  return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
-}
-
-}  // namespace
 
 HRESULT CAllocator::Repaint() {
   // Never waits for the lock: a host's WM_PAINT blocked here while the renderer's
@@ -25,7 +16,7 @@ HRESULT CAllocator::Repaint() {
   if (!lastFrame || !device) return S_FALSE;
 
   // A pending margin request is left to the next frame: it may need a new device.
-  if (const HRESULT hr = TakeUpHostRequests(); FAILED(hr)) return hr;
+  if (const HRESULT hr = TakeUpTurnAndLayout(requests.Read()); FAILED(hr)) return hr;
   VMR9PresentationInfo info{};
   info.lpSurf = lastFrame.Get();
   info.szAspectRatio = lastAspectRatio;
@@ -33,44 +24,14 @@ HRESULT CAllocator::Repaint() {
 }
 
 HRESULT CAllocator::Rotate(std::int32_t newRotation) {
-  if (!IsDrawnRotation(newRotation)) return E_INVALIDARG;
-  const LockHolder hold(requestLock);
-  requestedRotation = newRotation;
-  rotationPending = true;
-  ++rotationSerial;
+  if (!scene::IsDrawnRotation(newRotation)) return E_INVALIDARG;
+  requests.RequestRotation(newRotation);
   return S_OK;
 }
 
 HRESULT CAllocator::SetLayout(const scene::Layout& layout) {
   if (!scene::IsValidLayout(layout)) return E_INVALIDARG;
-  const LockHolder hold(requestLock);
-  requestedLayout = layout;
-  return S_OK;
-}
-
-HRESULT CAllocator::TakeUpHostRequests() noexcept {
-  bool turn = false;
-  std::int32_t turnTo = 0;
-  std::uint32_t serial = 0;
-  scene::Layout layout;
-  {
-    const LockHolder hold(requestLock);
-    layout = requestedLayout;
-    turn = rotationPending;
-    turnTo = requestedRotation;
-    serial = rotationSerial;
-  }
-  // Only recorded in the scene: the drawing acts on it.
-  scene.SetLayout(layout);
-  if (!turn) return S_OK;
-  // The scene turns on the device: not for a window that is gone (kept pending).
-  if (IsWindow(window) == FALSE) return kWindowGone;
-  rotation = turnTo;
-  // Kept pending if the scene could not turn: the next frame tries again.
-  if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;
-  const LockHolder hold(requestLock);
-  // A turn the host asked for meanwhile stays pending for the next frame.
-  if (rotationSerial == serial) rotationPending = false;
+  requests.RequestLayout(layout);
   return S_OK;
 }
 

@@ -1,13 +1,14 @@
 // The allocator object: construction, its Direct3D device, COM identity,
 // reference counting and destruction.
 #include "allocator/allocator.h"
+#include "scene/rotation.h"
 
 namespace vexturn::allocator {
 
 using platform::LockHolder;
 
 CAllocator::CAllocator(HWND window_, std::int32_t rotation_, std::int32_t bottomMargin_, HRESULT& result) noexcept
-    : window(window_), rotation(rotation_), bottomMargin(bottomMargin_) {
+    : window(window_), rotation(scene::DrawnRotation(rotation_)), bottomMargin(bottomMargin_) {
   const LockHolder hold(lock);
   result = E_FAIL;
   if (IsWindow(window) == FALSE) {

@@ -8,10 +8,6 @@ using platform::LockHolder;
 
 namespace {
 
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Marks a frame as being presented for as long as it lives.
 class FramePresenting {
  public:
@@ -36,31 +32,24 @@ HRESULT CAllocator::StopPresenting(DWORD_PTR /*userId*/) { return S_OK; }
 HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* presInfo) {
   const LockHolder hold(lock);
   const FramePresenting presenting(framePresenting);
+  // The host's requests, read once for the whole frame: one that comes while the
+  // frame runs is the next frame's.
+  const HostRequestRecord asked = requests.Read();
 
-  if (resizePending != 0) {
-    scene.SetBottomMargin(bottomMargin);
-    RECT client{};
-    if (!ReadClientRect(client)) return kWindowGone;
-    if (SameRect(client, lastClientRect)) {
-      resizePending = 0;
-    } else {
-      lastClientRect = client;
-    }
-  }
+  bool marginNeedsDevice = false;
+  if (const HRESULT hr = TakeUpMargin(asked, marginNeedsDevice); FAILED(hr)) return hr;
 
   // A device the renderer has not accepted, or none at all, is never drawn with:
   // the re-creation is tried again.
-  const bool recreate = resizePending != 0 || !device || recreationIncomplete ||
-                        (notify && AdapterMonitorChanged());
+  const bool recreate = marginNeedsDevice || !device || recreationIncomplete || (notify && AdapterMonitorChanged());
   if (recreate) {
     // A window that is gone can take no device: nothing is released or made, on
     // this frame or on any that the renderer still presents before its graph ends.
     if (IsWindow(window) == FALSE) return kWindowGone;
-    resizePending = 0;
     return RecreateDevice();
   }
 
-  HRESULT hr = TakeUpHostRequests();
+  HRESULT hr = TakeUpTurnAndLayout(asked);
   if (SUCCEEDED(hr)) hr = RenderFrame(presInfo);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;

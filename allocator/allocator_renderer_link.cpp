@@ -8,12 +8,10 @@ using platform::LockHolder;
 
 namespace {
 
-constexpr std::int64_t kMarginLimit = 10000;
-
-// A pointer-sized value from 0 to 9999 is a margin, never an interface.
+// A pointer-sized value that is a margin is never an interface.
 bool IsMarginRequest(const IVMRSurfaceAllocatorNotify9* value, std::int32_t& margin) {
   const auto number = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(value));
-  if (number < 0 || number >= kMarginLimit) return false;
+  if (!IsMargin(number)) return false;
   margin = static_cast<std::int32_t>(number);
   return true;
 }
@@ -22,9 +20,7 @@ bool IsMarginRequest(const IVMRSurfaceAllocatorNotify9* value, std::int32_t& mar
 
 HRESULT CAllocator::AdviseNotify(IVMRSurfaceAllocatorNotify9* notifyOrMargin) {
   if (std::int32_t margin = 0; IsMarginRequest(notifyOrMargin, margin)) {
-    const LockHolder hold(lock);
-    resizePending = 1;
-    bottomMargin = margin;
+    requests.RequestMargin(margin);
     return S_OK;
   }
 

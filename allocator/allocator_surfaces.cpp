@@ -68,7 +68,7 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   D3DSURFACE_DESC frame{};
   IDirect3DSurface9* const first = surfaces[0].Get();
   const bool described = first != nullptr && SUCCEEDED(first->GetDesc(&frame));
-  const bool copyable = described && CanCopyFrames(caps, frame);
+  const bool copyable = described && CanBlitFrames(caps, frame);
   // The quad draws the copy texture (the display's format) or the frames themselves.
   scene.SetPictureOpaque(copyTexture ? IsOpaqueFormat(copyTextureFormat) : described && IsOpaqueFormat(frame.Format));
 
@@ -77,12 +77,17 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   std::int32_t margin = 0;
   std::int32_t turn = 0;
   {
-    // The margin (from the host) and the rotation (taken up by a frame) change
-    // under the lock.
+    // The scene is prepared with the host's latest margin, pending or not, and the
+    // rotation that frames last took up (LoadVexturn's until then). A pending
+    // margin request stays the next frame's to take up: it compares the client
+    // area with the one captured here, so it makes no new device for this one.
     const LockHolder hold(lock);
     lastClientRect = client;
-    framesCopyable = copyable;
+    framesBlittable = copyable;
     pictureSize = picture;
+    if (const HostRequestRecord asked = requests.Read(); asked.marginSerial != takenUp.margin) {
+      bottomMargin = asked.margin;
+    }
     margin = bottomMargin;
     turn = rotation;
   }
@@ -136,12 +141,12 @@ HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBu
   return notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry());
 }
 
-// Only where Direct3D 9 says the copy is allowed: a linear filter both ways, a
+// Only where Direct3D 9 says the blit is allowed: a linear filter both ways, a
 // source in the default pool (the renderer chooses the pool), a texture's level
 // only where the device copies from textures, and a format other than the back
 // buffer's only where the device converts it. A format with alpha is blended over
 // the background by the quad instead.
-bool CAllocator::CanCopyFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept {
+bool CAllocator::CanBlitFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept {
   constexpr DWORD kLinearBothWays = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
   if ((caps.StretchRectFilterCaps & kLinearBothWays) != kLinearBothWays) return false;
   if (!IsOpaqueFormat(frame.Format) || frame.Pool != D3DPOOL_DEFAULT) return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "scene/rotation.h"
 
 namespace vexturn::allocator {
 namespace aspect_detail {
@@ -28,7 +29,7 @@ inline SIZE CompensateAspect(SIZE aspectRatio, std::int32_t rotation, SIZE backB
   const bool allPositive = backBuffer.cx > 0 && backBuffer.cy > 0 && client.cx > 0 && client.cy > 0;
   if (sameSize || !allPositive) return aspectRatio;
 
-  if (rotation == 90 || rotation == 270) {
+  if (scene::IsQuarterTurn(rotation)) {
     return SIZE{aspect_detail::ScaleTruncated(aspectRatio.cx, client.cx, backBuffer.cx),
                 aspect_detail::ScaleTruncated(aspectRatio.cy, client.cy, backBuffer.cy)};
   }

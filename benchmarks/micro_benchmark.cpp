@@ -1,8 +1,8 @@
 // The micro benchmark: one steady-state PresentImage on the direct and on the
-// copy path (turned: drawn as the quad), the same two upright (copied onto the
+// copy-texture path (turned: drawn as the quad), the same two upright (blitted onto the
 // back buffer), one margin request, and beside each the floor: a loop that makes
 // exactly the platform calls that a presentation, a frame and the scene must
-// make (a margin request: the lock), through the same virtual interfaces, and
+// make (a margin request: the host's request lock), through the same virtual interfaces, and
 // nothing else. Everything runs over the no-op platform.
 //
 // Prints Google Benchmark's table, then one `name=value` line per figure.
@@ -41,7 +41,7 @@ constexpr DWORD kBufferCount = 3;
 constexpr int kCountedCalls = 100000;
 
 // Textures or offscreen surfaces with a copy texture; turned a quarter with a
-// margin (drawn as the quad) or upright (copied onto the back buffer).
+// margin (drawn as the quad) or upright (blitted onto the back buffer).
 enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy };
 
 bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
@@ -158,8 +158,9 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
   o.device->EndScene();
 }
 
-// One frame's platform calls: PresentImage's (the lock, a pending request's
-// GetClientRect, the host's requests' lock, the monitor test's GetAdapterMonitor),
+// One frame's platform calls: PresentImage's (the lock, the host's request lock
+// once to read the record, a pending margin's GetClientRect, the monitor test's
+// GetAdapterMonitor),
 // RenderFrame's (the lock again, GetClientRect, SetRenderTarget, the path's calls
 // and the release of what they handed out, Present) and the scene's (FloorScene). The reference that keeps
 // the frame for a repaint is taken when a new surface comes, not on every frame.
@@ -171,14 +172,14 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
 template <Path kPath, bool kRequestPending, bool kLocked = true>
 inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock, platform::CriticalSection& requests) {
   if constexpr (kLocked) lock.Enter();
-  if constexpr (kRequestPending) {
-    RECT requested;
-    GetClientRect(o.window, &requested);
-  }
-  // The host's layout and turn, read under their own small lock.
+  // The host's requests, read once under their own small lock.
   if constexpr (kLocked) {
     requests.Enter();
     requests.Leave();
+  }
+  if constexpr (kRequestPending) {
+    RECT requested;
+    GetClientRect(o.window, &requested);
   }
   o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
 
@@ -205,7 +206,7 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock, p
   }
 }
 
-// An upright frame copied onto the back buffer: PresentImage's calls and
+// An upright frame blitted onto the back buffer: PresentImage's calls and
 // RenderFrame's as above, the scene's GetClientRect for the margin, the fill of
 // the bands that the 16:9 picture leaves in the 800 x 600 back buffer (800 x 450
 // from row 75), the copy, and Present. No texture is asked for, no scene begun.
@@ -231,10 +232,10 @@ inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& 
   lock.Leave();
 }
 
-// The only platform call of a margin request is the lock.
-inline void FloorMarginRequest(platform::CriticalSection& lock) {
-  lock.Enter();
-  lock.Leave();
+// The only platform call of a margin request is the host's request lock.
+inline void FloorMarginRequest(platform::CriticalSection& requests) {
+  requests.Enter();
+  requests.Leave();
 }
 
 // --- the loops ----------------------------------------------------------------------
@@ -259,10 +260,10 @@ void FloorPresent(Floor& floor) {
   FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock, floor.requests);
 }
 void FloorUprightPresent(Floor& floor) { FloorUprightFrame(floor.objects, floor.lock, floor.requests); }
-void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.lock); }
+void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.requests); }
 template <bool kLocked>
 void FloorMarginThenPresent(Floor& floor) {
-  if constexpr (kLocked) FloorMarginRequest(floor.lock);
+  if constexpr (kLocked) FloorMarginRequest(floor.requests);
   FloorFrame<Path::kDirect, true, kLocked>(floor.objects, floor.lock, floor.requests);
 }
 

@@ -51,6 +51,8 @@ constexpr std::size_t kMostOperations = 512;
 constexpr DWORD kMostBuffers = 16;
 constexpr DWORD kVideoSides = 8192;
 constexpr LONG kClientSides = 8192;
+// Every margin a host may send, 0 to the largest.
+constexpr auto kMarginValues = static_cast<std::uint32_t>(allocator::kLargestMargin) + 1;
 constexpr std::size_t kMostHeldSurfaces = 32;
 HMONITOR const kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
 
@@ -196,7 +198,7 @@ class Session {
   void Attach(Input& input) {
     HWND const window = input.Flag() ? window_ : reinterpret_cast<HWND>(std::uintptr_t{0xBAD0});
     const std::int32_t rotation = input.Flag() ? input.Pick(kRotations) : input.Int32();
-    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(10000)) : input.Int32();
+    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(kMarginValues)) : input.Int32();
     IUnknown* const renderer = input.Byte() % 8 == 0 ? nullptr : Renderer().Identity();
     const bool keep = input.Byte() % 8 != 0;
     // One allocator per input: attach again only once the first is gone.
@@ -213,7 +215,7 @@ class Session {
   }
 
   void Resize(Input& input) {
-    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(10000)) : input.Int32();
+    const std::int32_t margin = input.Flag() ? static_cast<std::int32_t>(input.Below(kMarginValues)) : input.Int32();
     const bool withoutAllocator = input.Byte() % 16 == 0;
     IVMRSurfaceAllocator9* const allocator =
         hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
@@ -287,7 +289,7 @@ class Session {
   // margin request through the interface itself.
   void AdviseAgain(Input& input) {
     const std::uint8_t kind = input.Byte();
-    const auto margin = static_cast<std::intptr_t>(input.Below(10000));
+    const auto margin = static_cast<std::intptr_t>(input.Below(kMarginValues));
     IVMRSurfaceAllocator9* const allocator = AnyAllocator();
     if (allocator == nullptr) return;
     switch (kind % 3) {

@@ -56,7 +56,7 @@ extern "C" HRESULT WINAPI LoadVexturn(HWND window, INT rotation, INT bottomMargi
 extern "C" HRESULT WINAPI VexturnResize(IVMRSurfaceAllocator9* allocator, INT bottomMargin) {
   if (allocator == nullptr) return E_FAIL;
   // Any other value would reach AdviseNotify as an interface pointer.
-  if (bottomMargin < 0 || bottomMargin > vexturn::host::kLargestMargin) return E_INVALIDARG;
+  if (!vexturn::allocator::IsMargin(bottomMargin)) return E_INVALIDARG;
   // Only our own allocator reads the number as a margin; any other object's
   // AdviseNotify would take it for a pointer to a renderer.
   if (!HostControlOf(allocator)) return E_NOINTERFACE;

@@ -10,7 +10,6 @@ namespace vexturn::host {
 
 // The user identifier under which the allocator registers with the renderer.
 inline constexpr DWORD_PTR kAllocatorUserId = 0xACDCACDCu;
-inline constexpr std::int32_t kLargestMargin = 9999;
 // The one version of the host's layout record so far.
 inline constexpr std::uint32_t kLayoutSize = 20;
 
@@ -27,10 +26,6 @@ struct VexturnLayout {
 };
 }
 static_assert(sizeof(VexturnLayout) == vexturn::host::kLayoutSize, "the host's record is 20 bytes on every build");
-
-namespace vexturn::host {
-
-}  // namespace vexturn::host
 
 extern "C" {
 HRESULT WINAPI LoadVexturn(HWND window, INT rotation, INT bottomMargin, IUnknown* renderer,

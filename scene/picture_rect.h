@@ -1,6 +1,6 @@
 // Where the quad lands on the back buffer: the pixels it covers, the part of the
 // picture those pixels show, and the bands around it. Pure arithmetic over the
-// transforms and viewport the device is given, so the copy of an upright frame
+// transforms and viewport the device is given, so the blit of an upright frame
 // and the clear of the bands agree with what the quad would draw.
 #pragma once
 

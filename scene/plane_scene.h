@@ -34,7 +34,7 @@ class CPlaneScene {
   CPlaneScene& operator=(const CPlaneScene&) = delete;
 
   // Sets the fixed device state, uploads the quad into a new vertex buffer and
-  // builds the camera for `rotation`.
+  // builds the camera for `rotation` (an angle that is not drawn is kept as 0).
   HRESULT Prepare(IDirect3DDevice9* device, HWND window, std::int32_t rotation, std::int32_t bottomMargin) noexcept;
 
   // Draws one frame of `texture` into render target 0; does not present.
@@ -42,15 +42,15 @@ class CPlaneScene {
 
   // Draws one upright frame without the quad: `frame`'s texels that the quad
   // would show (of a picture `picture` texels wide and high at its top-left)
-  // copied (filtered linearly where it is scaled) onto exactly the pixels of `target`, the back
+  // blitted (filtered linearly where it is scaled) onto exactly the pixels of `target`, the back
   // buffer, that the quad would cover, and only the rest filled with the
   // background. Outside any scene; does not present. Fails (and the caller draws
   // the quad instead) where the picture is not shown upright, or where the device
-  // refuses the copy.
-  HRESULT RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture, IDirect3DSurface9* target,
+  // refuses the blit.
+  HRESULT RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture, IDirect3DSurface9* target,
                        SIZE aspectRatio) noexcept;
 
-  // True while the picture needs no turn and no mirror: what RenderByCopy can draw.
+  // True while the picture needs no turn and no mirror: what RenderUprightBlit can draw.
   bool DrawsUpright() const noexcept;
 
   // Whether the pictures of the next Prepare are opaque (a format without alpha):
@@ -90,7 +90,10 @@ class CPlaneScene {
   std::int32_t Rotation() const noexcept { return rotation_; }
   const SceneVertex* Vertices() const noexcept { return vertices_; }
   bool HasVertexBuffer() const noexcept { return static_cast<bool>(vertexBuffer_); }
-  float VideoAspect() const noexcept { return videoAspect_; }
+  // The picture's height over its width as it lies on the screen, turned: the
+  // frame's aspect ratio cy/cx upright, cx/cy after a quarter turn; 1 until a
+  // frame has laid it out.
+  float ShownHeightPerWidth() const noexcept { return shownHeightPerWidth_; }
   float BackBufferAspect() const noexcept { return backBufferAspect_; }
 
  private:
@@ -119,15 +122,15 @@ class CPlaneScene {
   ProjectionShape ShapeFor(float factor, std::int32_t clientHeight) const noexcept;
   // True where the margin moves the quad's edge instead of narrowing the viewport.
   bool SqueezesQuad() const noexcept;
-  // What Render and RenderByCopy share: the projection for the frame's aspect and
+  // What Render and RenderUprightBlit share: the projection for the frame's aspect and
   // the layout, and the quad's edge for the margin. Sets `shape`.
   HRESULT LayOut(IDirect3DDevice9* device, SIZE aspectRatio, ProjectionShape& shape) noexcept;
   // Fills the whole back buffer with the background; its viewport must be all of it.
   void FillAll(IDirect3DDevice9* device) noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;
-  struct CopyGeometry;
-  // The copy's rectangles for the device's transforms, the quad and `viewport`.
-  const CopyGeometry& CopyGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept;
+  struct BlitGeometry;
+  // The blit's rectangles for the device's transforms, the quad and `viewport`.
+  const BlitGeometry& BlitGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept;
   // Fills the vertex buffer with the vertices unless it holds them already.
   void UploadVertices() noexcept;
   void RememberBufferContents() noexcept;
@@ -142,16 +145,16 @@ class CPlaneScene {
   // every frame, and that wait grows with every other device in the process.
   SceneVertex bufferVertices_[kSceneVertexCount] = {};
   bool bufferFilled_ = false;
-  float videoAspect_ = 1.0f;
+  float shownHeightPerWidth_ = 1.0f;
   // What the device's projection was made from, and the matrices it holds: what
-  // the copy of an upright frame and the fill around the quad are worked out from.
+  // the blit of an upright frame and the fill around the quad are worked out from.
   ProjectionShape projected_{};
   D3DMATRIX projection_{};
   D3DMATRIX view_{};
   bool pictureOpaque_ = false;
-  // The copy's rectangles and what they were worked out from: a frame like the
+  // The blit's rectangles and what they were worked out from: a frame like the
   // last one reuses them.
-  struct CopyGeometry {
+  struct BlitGeometry {
     D3DMATRIX projection;
     D3DMATRIX view;
     SceneVertex vertices[kSceneVertexCount];
@@ -166,14 +169,14 @@ class CPlaneScene {
     D3DRECT bands[4];
     UINT bandCount;
   };
-  CopyGeometry copyGeometry_{};
-  bool copyGeometryKnown_ = false;
+  BlitGeometry blitGeometry_{};
+  bool blitGeometryKnown_ = false;
   Layout layout_;
   float backBufferAspect_ = 1.0f;
   // The back buffer the device was made with, for the projection's half-pixel offset.
   UINT backBufferWidth_ = 0;
   UINT backBufferHeight_ = 0;
-  std::int32_t rotation_ = 0;
+  std::int32_t rotation_ = 0;  // always one of the drawn angles
   std::int32_t bottomMargin_ = 0;
   HWND window_ = nullptr;
 };

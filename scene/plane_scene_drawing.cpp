@@ -5,6 +5,7 @@
 #include "scene/matrices.h"
 #include "scene/picture_rect.h"
 #include "scene/plane_scene.h"
+#include "scene/rotation.h"
 
 namespace vexturn::scene {
 namespace {
@@ -57,8 +58,6 @@ constexpr TextureStageValue kTextureStages[] = {
     {D3DTSS_COLORARG1, D3DTA_TEXTURE},
 };
 
-bool IsQuarterTurn(std::int32_t rotation) { return rotation == 90 || rotation == 270; }
-
 // Direct3D 9 puts pixel centres on integer coordinates, so a quad that covers the
 // viewport exactly would sample every texel at its corner (linear filtering then
 // averages four) and its top and left edges would fall between pixels. Moving the
@@ -85,7 +84,8 @@ UINT RowsAboveMargin(UINT height, std::int32_t margin, std::int32_t clientHeight
   return static_cast<UINT>(above);
 }
 
-// The camera's up vector gives the picture's rotation on screen.
+// The camera's up vector gives the picture's rotation on screen (one of the
+// drawn angles).
 D3DVECTOR UpVectorFor(std::int32_t rotation) {
   switch (rotation) {
     case 90:
@@ -105,7 +105,7 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
                              std::int32_t bottomMargin) noexcept {
   if (device == nullptr) return E_POINTER;
   window_ = window;
-  rotation_ = rotation;
+  rotation_ = DrawnRotation(rotation);
   bottomMargin_ = bottomMargin;
 
   if (const HRESULT hr = SetFixedStates(device); FAILED(hr)) return hr;
@@ -145,7 +145,7 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
 }
 
 HRESULT CPlaneScene::Rotate(IDirect3DDevice9* device, std::int32_t rotation) noexcept {
-  rotation_ = rotation;
+  rotation_ = DrawnRotation(rotation);
   RestoreSquareEdges();
   if (device == nullptr || !vertexBuffer_) return S_OK;
   UploadVertices();
@@ -171,7 +171,7 @@ HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
 }
 
 HRESULT CPlaneScene::SetInitialProjection(IDirect3DDevice9* device) noexcept {
-  videoAspect_ = 1.0f;
+  shownHeightPerWidth_ = 1.0f;
   const ProjectionShape shape{1.0f,          backBufferWidth_, backBufferHeight_, backBufferWidth_,
                               backBufferHeight_, kFitLetterbox, 0};
   // Until the device has it, no frame takes the device's projection for this one.
@@ -255,7 +255,7 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   return DrawQuad(device, texture);
 }
 
-HRESULT CPlaneScene::RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture,
+HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, SIZE picture,
                                   IDirect3DSurface9* target, SIZE aspectRatio) noexcept {
   if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
   if (!vertexBuffer_ || !DrawsUpright() || picture.cx < 1 || picture.cy < 1) return D3DERR_INVALIDCALL;
@@ -263,7 +263,7 @@ HRESULT CPlaneScene::RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* f
   ProjectionShape shape{};
   if (const HRESULT hr = LayOut(device, aspectRatio, shape); FAILED(hr)) return hr;
   const D3DVIEWPORT9 viewport{0, 0, shape.mappedWidth, shape.mappedHeight, 0.0f, 1.0f};
-  const CopyGeometry& geometry = CopyGeometryFor(viewport, picture);
+  const BlitGeometry& geometry = BlitGeometryFor(viewport, picture);
   if (!geometry.upright) return D3DERR_INVALIDCALL;
 
   const D3DCOLOR colour = layout_.background | kOpaque;
@@ -272,9 +272,9 @@ HRESULT CPlaneScene::RenderByCopy(IDirect3DDevice9* device, IDirect3DSurface9* f
   return device->StretchRect(frame, &geometry.source, target, &geometry.covered, geometry.filter);
 }
 
-const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept {
-  CopyGeometry& g = copyGeometry_;
-  if (copyGeometryKnown_ && std::memcmp(&g.projection, &projection_, sizeof projection_) == 0 &&
+const CPlaneScene::BlitGeometry& CPlaneScene::BlitGeometryFor(const D3DVIEWPORT9& viewport, SIZE picture) noexcept {
+  BlitGeometry& g = blitGeometry_;
+  if (blitGeometryKnown_ && std::memcmp(&g.projection, &projection_, sizeof projection_) == 0 &&
       std::memcmp(&g.view, &view_, sizeof view_) == 0 && std::memcmp(g.vertices, vertices_, kSceneVertexBytes) == 0 &&
       std::memcmp(&g.viewport, &viewport, sizeof viewport) == 0 && g.picture.cx == picture.cx &&
       g.picture.cy == picture.cy && g.backBufferWidth == backBufferWidth_ && g.backBufferHeight == backBufferHeight_) {
@@ -294,24 +294,22 @@ const CPlaneScene::CopyGeometry& CPlaneScene::CopyGeometryFor(const D3DVIEWPORT9
   g.covered = CoveredPixels(quad, viewport);
   g.source = SourceFor(quad, g.covered, static_cast<UINT>(picture.cx), static_cast<UINT>(picture.cy));
   g.bandCount = BandsAround(g.covered, backBufferWidth_, backBufferHeight_, g.bands);
-  // Texel for pixel, a copy needs no filter: Wine's Direct3D filters a YUV frame's
+  // Texel for pixel, a blit needs no filter: Wine's Direct3D filters a YUV frame's
   // last row with what lies below it, and copies an unfiltered picture of the back
   // buffer's format as plain memory.
   const bool sameSize = g.source.right - g.source.left == g.covered.right - g.covered.left &&
                         g.source.bottom - g.source.top == g.covered.bottom - g.covered.top;
   g.filter = sameSize ? D3DTEXF_NONE : D3DTEXF_LINEAR;
-  copyGeometryKnown_ = true;
+  blitGeometryKnown_ = true;
   return g;
 }
 
-bool CPlaneScene::DrawsUpright() const noexcept {
-  return rotation_ != 90 && rotation_ != 180 && rotation_ != 270 && layout_.mirror == 0;
-}
+bool CPlaneScene::DrawsUpright() const noexcept { return rotation_ == 0 && layout_.mirror == 0; }
 
 HRESULT CPlaneScene::LayOut(IDirect3DDevice9* device, SIZE aspectRatio, ProjectionShape& shape) noexcept {
   // A zero cx would give an infinite or zero factor and collapse the picture to a
   // line, so such a ratio keeps the factor, as a zero cy does.
-  float factor = videoAspect_;
+  float factor = shownHeightPerWidth_;
   if (aspectRatio.cy >= 1 && aspectRatio.cx != 0) {
     const float cx = static_cast<float>(aspectRatio.cx);
     const float cy = static_cast<float>(aspectRatio.cy);
@@ -328,7 +326,7 @@ HRESULT CPlaneScene::LayOut(IDirect3DDevice9* device, SIZE aspectRatio, Projecti
     // next frame instead of leaving a stale projection for good.
     if (const HRESULT hr = SetProjection(device, shape); FAILED(hr)) return hr;
     projected_ = shape;
-    videoAspect_ = factor;
+    shownHeightPerWidth_ = factor;
   }
 
   if (clientRead) ApplyBottomMargin(clientHeight);

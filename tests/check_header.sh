@@ -2,7 +2,8 @@
 # The public header compiles on its own, as the first and only include, as C99,
 # C11, C++11 and C++20 with -Wall -Wextra -Werror -pedantic, for both
 # architectures; its function types match its declarations, its layout record is
-# 20 bytes and VEXTURN_LAYOUT_INIT initialises one with today's layout.
+# 20 bytes and VEXTURN_LAYOUT_INIT initialises one with today's layout; its
+# margin limit and layout values are the ones the library's code uses.
 #   check_header.sh INCLUDE-DIR
 set -euo pipefail
 include="$1"
@@ -39,5 +40,15 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
     fi
   done
 done
+# Its constants are the library's own (the library's native build cannot include it).
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
+  if ! "$triple-g++" -std=c++20 -Wall -Wextra -Werror -I "$include" -I "$root" -fsyntax-only \
+      "$root/tests/header/constants_agree.cpp"; then
+    echo "FAIL $triple: vexturn.h's constants differ from the library's"
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "ok vexturn.h's margin limit and layout values are the library's, x64 and x86"
 [ "$status" -eq 0 ] && echo "ok vexturn.h alone: C99, C11, C++11, C++20, -Wall -Wextra -Werror -pedantic, x64 and x86; VexturnLayout is 20 bytes"
 exit "$status"

@@ -98,7 +98,7 @@ TEST_F(AllocatorObjectTest, ConstructionOpensAWindowedDeviceForTheWindow) {
   EXPECT_EQ(Access::window(object), window);
   EXPECT_EQ(Access::rotation(object), 90);
   EXPECT_EQ(Access::bottomMargin(object), 48);
-  EXPECT_EQ(Access::resizePending(object), 0);
+  EXPECT_FALSE(Access::marginPending(object));
   EXPECT_TRUE(SameRect(Access::lastClientRect(object), kNoRect));
   EXPECT_TRUE(SameRect(Access::deviceClientRect(object), kClient));
   EXPECT_TRUE(Access::LockIsFree(object));

@@ -63,7 +63,7 @@ TEST_F(ConcurrencyTest, MarginRequestsFromTheHostDuringFramesAreNeitherLostNorLe
   ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);
   EXPECT_EQ(Access::scene(allocator).BottomMargin(), kLastMargin);
   EXPECT_EQ(Access::bottomMargin(allocator), kLastMargin);
-  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_FALSE(Access::marginPending(allocator));
   EXPECT_EQ(session.HostAddRef(), 4u) << "the host's two, the renderer's and its presenter's: none lost";
   session.HostRelease();
   EXPECT_TRUE(Access::LockIsFree(allocator));

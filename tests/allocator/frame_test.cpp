@@ -91,7 +91,7 @@ TEST_F(FrameTest, SceneReceivesTheAspectCompensatedForTheCurrentClientSize) {
     info.szAspectRatio = kWide;
     CAllocator& allocator = Access::Of(driver.Allocator());
     ASSERT_EQ(Access::RenderFrame(allocator, &info), S_OK);
-    EXPECT_FLOAT_EQ(Access::scene(allocator).VideoAspect(), c.factor);
+    EXPECT_FLOAT_EQ(Access::scene(allocator).ShownHeightPerWidth(), c.factor);
     driver.Teardown();
   }
 }

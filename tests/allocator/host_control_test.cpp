@@ -83,7 +83,7 @@ TEST_F(HostControlTest, RepaintDrawsTheSameSurfaceAgainForTheWindowsPresentSize)
   EXPECT_EQ(platform.CountCalls("CreateDevice"), 0);
   EXPECT_EQ(session.FramesPresented(), 1) << "the renderer presented nothing more";
   // Back buffer 800x450 stretched over 800x600: at 90 degrees (16, 9) becomes (16, 12).
-  EXPECT_FLOAT_EQ(Access::scene(allocator).VideoAspect(), 16.0f / 12.0f);
+  EXPECT_FLOAT_EQ(Access::scene(allocator).ShownHeightPerWidth(), 16.0f / 12.0f);
   // The margin as a frame at the new height has it.
   EXPECT_EQ(EdgesX(), (std::vector<float>{-1.0f, -1.0f, EdgeAt90(600, kMargin), EdgeAt90(600, kMargin)}));
   EXPECT_EQ(Fake(shown).Container()->References(), heldBefore) << "a repaint takes no reference it keeps";
@@ -117,7 +117,7 @@ TEST_F(HostControlTest, RepaintLeavesAPendingMarginRequestToTheNextFrame) {
   ASSERT_EQ(session.Resize(40), S_OK);
 
   EXPECT_EQ(session.Repaint(), S_OK) << "drawn on the device it has, stretched";
-  EXPECT_EQ(Access::resizePending(Allocator()), 1);
+  EXPECT_TRUE(Access::marginPending(Allocator()));
   EXPECT_EQ(Access::scene(Allocator()).BottomMargin(), 0);
   EXPECT_EQ(DevicesMade(), 1u);
 
@@ -274,7 +274,7 @@ TEST_F(HostControlTest, RotateAcceptsTheFourQuarterTurnsAndRefusesEveryOtherAngl
     // Only recorded: the drawing and the device are the next frame's.
     EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
     EXPECT_TRUE(Access::rotationPending(allocator));
-    EXPECT_EQ(Access::requestedRotation(allocator), accepted ? c.rotation : 180) << "a refused angle changes nothing";
+    EXPECT_EQ(Access::requested(allocator).rotation, accepted ? c.rotation : 180) << "a refused angle changes nothing";
     EXPECT_EQ(Access::rotation(allocator), 90);
     ASSERT_EQ(session.Rotate(180), S_OK);
   }
@@ -319,7 +319,7 @@ TEST_F(HostControlTest, EachRotationTakesItsOwnMarginFromTheFullSquareAtTheNextF
     ASSERT_NE(view, nullptr);
     EXPECT_NEAR(view->_12, step.upX, 1e-6f);
     EXPECT_NEAR(view->_22, step.upY, 1e-6f);
-    EXPECT_FLOAT_EQ(Access::scene(allocator).VideoAspect(), step.videoAspect);
+    EXPECT_FLOAT_EQ(Access::scene(allocator).ShownHeightPerWidth(), step.videoAspect);
   }
   EXPECT_EQ(DevicesMade(), 1u) << "a turn needs no new device";
   EXPECT_EQ(Renderer().changeDeviceCalls, 0);

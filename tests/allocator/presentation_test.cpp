@@ -75,7 +75,7 @@ TEST_P(MarginRequestTest, DrawsAtOnceOrRecreatesTheDevice) {
   EXPECT_EQ(session.PresentFrame(kWide), S_OK);
 
   CAllocator& allocator = Allocator();
-  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_FALSE(Access::marginPending(allocator));
   EXPECT_EQ(Access::scene(allocator).BottomMargin(), 40);
   EXPECT_TRUE(SameRect(Access::lastClientRect(allocator), c.client));
   EXPECT_EQ(platform.CountCalls("CreateDevice"), c.recreates ? 1 : 0);
@@ -497,7 +497,7 @@ TEST_P(FailedRecreationTest, NextFrameTriesTheRecreationAgainInsteadOfDrawing) {
 
   EXPECT_EQ(session.PresentFrame(kWide), c.code);
   CAllocator& allocator = Allocator();
-  EXPECT_EQ(Access::resizePending(allocator), 0);
+  EXPECT_FALSE(Access::marginPending(allocator));
   EXPECT_TRUE(EntriesEmpty());
   EXPECT_FALSE(Access::copyTexture(allocator));
   EXPECT_EQ(static_cast<bool>(Access::device(allocator)), c.deviceKept);

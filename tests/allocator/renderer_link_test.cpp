@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,7 @@ TEST_F(RendererLinkTest, SmallValuesAreMarginRequestsThatOnlyRecordTheMargin) {
       {"zero, which is also the null pointer", 0},
       {"one", 1},
       {"the largest margin", 9999},
+      {"the same margin again", 9999},
   };
   FakeRenderer& renderer = MakeRenderer();
   const ComPtr<IVMRSurfaceAllocator9> allocator = Construct(48);
@@ -132,12 +134,13 @@ TEST_F(RendererLinkTest, SmallValuesAreMarginRequestsThatOnlyRecordTheMargin) {
 
   for (const MarginCase& margin : margins) {
     SCOPED_TRACE(margin.name);
-    Access::resizePending(object) = 0;
-    Access::bottomMargin(object) = 48;
+    const std::uint32_t serialBefore = Access::requested(object).marginSerial;
     platform.ClearLog();
     EXPECT_EQ(allocator->AdviseNotify(MarginRequest(margin.value)), S_OK);
-    EXPECT_EQ(Access::bottomMargin(object), margin.value);
-    EXPECT_EQ(Access::resizePending(object), 1);
+    EXPECT_EQ(Access::requested(object).margin, margin.value);
+    EXPECT_EQ(Access::requested(object).marginSerial, serialBefore + 1) << "every request counts, a repeated one too";
+    EXPECT_TRUE(Access::marginPending(object));
+    EXPECT_EQ(Access::bottomMargin(object), 48) << "the scene's margin is the next frame's to change";
     EXPECT_TRUE(platform.Calls().empty()) << "a margin request called " << platform.Calls().front().name;
     EXPECT_EQ(NotifyOf(allocator.Get()), renderer.Notify());
     EXPECT_EQ(renderer.References(), rendererReferences);
@@ -156,29 +159,27 @@ TEST_F(RendererLinkTest, MarginRequestNeedsNeitherADeviceNorARenderer) {
 
   EXPECT_EQ(allocator->AdviseNotify(MarginRequest(40)), S_OK);
   EXPECT_EQ(allocator->AdviseNotify(MarginRequest(25)), S_OK);
-  EXPECT_EQ(Access::bottomMargin(object), 25) << "the last request wins";
-  EXPECT_EQ(Access::resizePending(object), 1);
+  EXPECT_EQ(Access::requested(object).margin, 25) << "the last request wins";
+  EXPECT_TRUE(Access::marginPending(object));
   EXPECT_FALSE(Access::notify(object));
 }
 
-// The host's thread records a margin that the renderer's thread reads under the lock.
-TEST_F(RendererLinkTest, MarginRequestWaitsWhileAnotherThreadHoldsTheLock) {
+// The host's window thread records a margin while the renderer's thread holds the
+// frame lock (a frame, a device being made): it never waits for the frame.
+TEST_F(RendererLinkTest, MarginRequestIsRecordedWhileAnotherThreadHoldsTheFrameLock) {
   const ComPtr<IVMRSurfaceAllocator9> allocator = Construct(48);
   CAllocator& object = Access::Of(allocator.Get());
-  std::atomic<bool> answered{false};
-  std::thread host;
+  std::future<HRESULT> answer;
+  bool answeredInTime = false;
   {
     const platform::LockHolder hold(Access::lock(object));
-    host = std::thread([&] {
-      allocator->AdviseNotify(MarginRequest(64));
-      answered = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(answered) << "the margin was recorded without the lock";
+    answer = std::async(std::launch::async, [&] { return allocator->AdviseNotify(MarginRequest(64)); });
+    answeredInTime = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   }
-  host.join();
-  EXPECT_TRUE(answered);
-  EXPECT_EQ(Access::bottomMargin(object), 64);
+  EXPECT_TRUE(answeredInTime) << "the margin request waited for the frame lock";
+  EXPECT_EQ(answer.get(), S_OK);
+  EXPECT_EQ(Access::requested(object).margin, 64);
+  EXPECT_TRUE(Access::marginPending(object));
 }
 
 // --- the renderer's notification interface --------------------------------------

@@ -125,6 +125,7 @@ HRESULT FakeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND d
     return *failed;
   }
   if (inScene) FakePlatform::Current().ReportViolation("Present inside a scene");
+  if (onPresent) onPresent();
   ++presents;
   return S_OK;
 }

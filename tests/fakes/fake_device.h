@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tests/fakes/fake_object.h"
@@ -83,6 +84,9 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<FakeTexture*> texturesCreated;
   std::vector<FakeVertexBuffer*> vertexBuffersCreated;
   int presents = 0;
+  // Runs inside every Present, the frame's last call: what another thread does
+  // then comes after the frame took up the host's requests.
+  std::function<void()> onPresent;
   int clears = 0;
   bool inScene = false;
   int scenesBegun = 0;

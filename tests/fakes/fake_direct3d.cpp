@@ -42,6 +42,7 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
     return *failed;
   }
   if (parameters == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
+  if (onCreateDevice) onCreateDevice();
   creations.push_back({adapter, deviceType, focusWindow, behaviorFlags, *parameters});
 
   // A window that is gone takes no device, as on the real platform.

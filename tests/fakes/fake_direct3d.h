@@ -1,6 +1,7 @@
 // A fake IDirect3D9: the display mode, adapter monitors and device creation.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -39,6 +40,9 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   DWORD deviceStretchRectFilterCaps = 0;
   // Format conversions the devices refuse (source, target); all others they make.
   std::set<std::pair<D3DFORMAT, D3DFORMAT>> refusedConversions;
+  // Runs inside every CreateDevice, before the device is made: a real device's
+  // creation sends the window messages, which its thread must answer.
+  std::function<void()> onCreateDevice;
 
   // --- what it saw ----------------------------------------------------------
   std::vector<CreateDeviceRecord> creations;

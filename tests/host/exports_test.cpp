@@ -72,9 +72,9 @@ TEST_F(ExportsTest, LoadVexturnRegistersTheAllocatorAndHandsItTheNotifyInterface
                                       "GetAdapterMonitor", "SetD3DDevice"}));
 
   EXPECT_EQ(Access::window(object), window);
-  EXPECT_EQ(Access::rotation(object), 45) << "any rotation is kept as given";
+  EXPECT_EQ(Access::rotation(object), 0) << "an angle that is not drawn is recorded as 0";
   EXPECT_EQ(Access::bottomMargin(object), 48);
-  EXPECT_EQ(Access::resizePending(object), 0);
+  EXPECT_FALSE(Access::marginPending(object));
 
   // The call kept no reference to the notify interface; the allocator keeps one.
   EXPECT_EQ(renderer.References(), 2);
@@ -190,13 +190,14 @@ TEST_F(ExportsTest, VexturnResizeRecordsMarginsAndRejectsWhatWouldPassForAPointe
 
   for (const ResizeCase& entry : cases) {
     SCOPED_TRACE(entry.margin);
-    Access::bottomMargin(object) = 48;
-    Access::resizePending(object) = 0;
+    const allocator::HostRequestRecord before = Access::requested(object);
     platform.ClearLog();
     EXPECT_EQ(VexturnResize(allocator, entry.margin), entry.expected);
     const bool accepted = entry.expected == S_OK;
-    EXPECT_EQ(Access::bottomMargin(object), accepted ? entry.margin : 48);
-    EXPECT_EQ(Access::resizePending(object), accepted ? 1 : 0);
+    const allocator::HostRequestRecord after = Access::requested(object);
+    EXPECT_EQ(after.margin, accepted ? entry.margin : before.margin);
+    EXPECT_EQ(after.marginSerial, before.marginSerial + (accepted ? 1u : 0u)) << "a rejected margin records nothing";
+    EXPECT_EQ(Access::bottomMargin(object), 48) << "the scene's margin is the next frame's to change";
     // A margin goes no further than the allocator; a rejected one not even there.
     EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
     EXPECT_EQ(Access::notify(object).Get(), renderer.Notify());
@@ -309,7 +310,7 @@ TEST_F(ExportsTest, VexturnSetLayoutChecksItsArgumentsInOrder) {
     EXPECT_EQ(VexturnSetLayout(c.allocator, c.layout), c.expected);
   }
   EXPECT_EQ(foreign.calls, 0);
-  EXPECT_EQ(Access::requestedLayout(Access::Of(allocator)), scene::Layout{}) << "nothing was recorded";
+  EXPECT_EQ(Access::requested(Access::Of(allocator)).layout, scene::Layout{}) << "nothing was recorded";
   foreign.Release();
   EXPECT_EQ(allocator->Release(), 1u);
 }
@@ -349,7 +350,7 @@ TEST_F(ExportsTest, VexturnSetLayoutRecordsEveryValidRecordAndRefusesTheRestWith
     platform.ClearLog();
     EXPECT_EQ(VexturnSetLayout(allocator, &c.layout), c.expected);
     const scene::Layout given{c.layout.fit, c.layout.margin, c.layout.mirror, c.layout.background};
-    EXPECT_EQ(Access::requestedLayout(object), c.expected == S_OK ? given : before);
+    EXPECT_EQ(Access::requested(object).layout, c.expected == S_OK ? given : before);
     // Only recorded: the drawing and the device are the next frame's.
     EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
     EXPECT_EQ(Access::scene(object).CurrentLayout(), scene::Layout{}) << "the scene waits for a frame";

@@ -2,17 +2,21 @@
 //
 // - the renderer presents frames, and allocates its surfaces again whenever the
 //   allocator hands it a new device;
-// - the host sends margin requests (random, all in 0..9999), takes and drops
-//   references, now and then resizes its window (so that a request re-creates the
-//   device), and every so often checks that its last request reached the scene;
+// - the host sends margin requests (random, all in 0..9999), turns and layouts,
+//   takes and drops references, now and then resizes its window (so that a margin
+//   request re-creates the device), and every so often checks that its last
+//   requests reached the scene;
 // - a third thread fetches surfaces with GetSurface, below the count allocated and
 //   never while InitializeDevice runs (the renderer's own promise).
 //
 // Bounded in time: a watchdog fails the run when the frames stop advancing. At the
-// end one more frame must carry the host's last margin, the lock must be free and
-// every fake reference must be back to zero.
+// end one more frame must carry the host's last margin, turn and layout, the
+// frames must have taken up every request of each kind (a frame takes up all the
+// requests of a kind that came since the last, the last one's value), the lock
+// must be free and every fake reference must be back to zero.
 //
-// Prints `stress.frames=N stress.requests=N lost=0 leaked=0 ...`; exits non-zero
+// Prints `stress.frames=N stress.requests=N lost=0 leaked=0 ...` and, for each kind
+// of request, how many were sent and how many the frames took up; exits non-zero
 // on a lost request, a leak, a violation, a failed call or a stall. Build it with
 // -fsanitize=thread to have races reported.
 //
@@ -28,6 +32,8 @@
 #include <string>
 #include <thread>
 
+#include "host/exports.h"
+#include "scene/layout.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/renderer_session.h"
 #include "tests/support/allocator_access.h"
@@ -47,6 +53,9 @@ constexpr SIZE kPicture{4, 3};
 constexpr DWORD kBuffers = 4;
 constexpr int kResizeEvery = 211;  // requests between window resizes
 constexpr int kProbeEvery = 64;    // requests between checks that a request arrived
+constexpr int kTurnEvery = 3;      // margin requests between turns
+constexpr int kLayoutEvery = 5;    // margin requests between layouts
+constexpr std::int32_t kTurns[] = {0, 90, 180, 270};
 constexpr auto kStall = std::chrono::seconds(20);
 constexpr auto kDecodeTime = std::chrono::microseconds(20);
 
@@ -161,16 +170,25 @@ class Stress {
     fetcher.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // The host's last request, and one more frame.
-    if (const HRESULT hr = session_.PresentFrame(kPicture); FAILED(hr)) Fail("the last frame", hr);
+    // The host's last requests, and one more frame drawn (after a new device, the
+    // renderer's allocation and then a frame).
+    for (int tries = 0; tries < 3; ++tries) {
+      if (const HRESULT hr = session_.PresentFrame(kPicture); FAILED(hr)) Fail("the last frame", hr);
+      if (!session_.ReallocationPending()) break;
+    }
     {
       const platform::LockHolder hold(AllocatorTestAccess::lock(allocator));
-      if (AllocatorTestAccess::scene(allocator).BottomMargin() != lastMargin_ ||
-          AllocatorTestAccess::resizePending(allocator) != 0) {
+      CheckArrived(allocator, "the last requests", last_);
+      const allocator::RequestSerials takenUp = AllocatorTestAccess::takenUp(allocator);
+      if (takenUp.margin != static_cast<std::uint32_t>(requests_) || takenUp.rotation != static_cast<std::uint32_t>(turns_) ||
+          takenUp.layout != static_cast<std::uint32_t>(layouts_)) {
         ++lost_;
-        std::printf("stress: the last request (%d) did not reach the scene (%d)\n", lastMargin_,
-                    AllocatorTestAccess::scene(allocator).BottomMargin());
+        std::printf("stress: requests not taken up: margins %u of %d, turns %u of %d, layouts %u of %d\n",
+                    takenUp.margin, requests_.load(), takenUp.rotation, turns_.load(), takenUp.layout, layouts_.load());
       }
+      std::printf("stress.margins=%d stress.margins_taken_up=%u stress.turns=%d stress.turns_taken_up=%u "
+                  "stress.layouts=%d stress.layouts_taken_up=%u\n",
+                  requests_.load(), takenUp.margin, turns_.load(), takenUp.rotation, layouts_.load(), takenUp.layout);
     }
     if (!AllocatorTestAccess::LockIsFree(allocator)) Fail("the lock is held at the end", S_OK);
     session_.StopPresenting();
@@ -213,6 +231,8 @@ class Stress {
       }
       if (FAILED(hr)) Fail("a frame", hr);
       if (session_.FramesPresented() > before) ++frames_;
+      // A frame that made a new device was dropped, and took up no turn or layout.
+      if (SUCCEEDED(hr) && !session_.ReallocationPending()) ++drawnFrames_;
       DecodeNextFrame();
     }
     rendering_ = false;
@@ -226,15 +246,38 @@ class Stress {
     }
   }
 
+  // The host's last request of each kind.
+  struct LastRequests {
+    std::int32_t margin = 0;
+    std::int32_t rotation = 90;
+    scene::Layout layout;
+  };
+
   void SendRequests(CAllocator& allocator) {
     std::mt19937 random(0x5EED);
     std::uniform_int_distribution<std::int32_t> margins(0, 9999);
+    std::uniform_int_distribution<std::size_t> turns(0, std::size(kTurns) - 1);
+    std::uniform_int_distribution<std::uint32_t> fits(scene::kFitLetterbox, scene::kFitStretch);
+    std::uniform_int_distribution<std::uint32_t> flags(0, 1);
+    std::uniform_int_distribution<D3DCOLOR> colours;
     std::size_t client = 0;
     while (rendering_) {
       const std::int32_t margin = margins(random);
       if (const HRESULT hr = session_.Resize(margin); FAILED(hr)) Fail("a margin request", hr);
-      lastMargin_ = margin;
+      last_.margin = margin;
       const int sent = ++requests_;
+      if (sent % kTurnEvery == 0) {
+        const std::int32_t rotation = kTurns[turns(random)];
+        if (const HRESULT hr = session_.Rotate(rotation); FAILED(hr)) Fail("a turn", hr);
+        last_.rotation = rotation;
+        ++turns_;
+      }
+      if (sent % kLayoutEvery == 0) {
+        const VexturnLayout layout{host::kLayoutSize, fits(random), flags(random), flags(random), colours(random)};
+        if (const HRESULT hr = session_.SetLayout(layout); FAILED(hr)) Fail("a layout", hr);
+        last_.layout = scene::Layout{layout.fit, layout.margin, layout.mirror, layout.background};
+        ++layouts_;
+      }
 
       session_.HostAddRef();
       if (IVMRImagePresenter9* presenter = nullptr;
@@ -250,24 +293,36 @@ class Stress {
         platform_.SetClientRect(window_, kClients[client]);
         ++resizes_;
       }
-      if (sent % kProbeEvery == 0) Probe(allocator, margin);
+      if (sent % kProbeEvery == 0) Probe(allocator, last_);
       std::this_thread::yield();
     }
   }
 
-  // Once a whole frame has run since the request, the scene has its margin.
-  void Probe(CAllocator& allocator, std::int32_t margin) {
-    const int framesAtRequest = frames_;
-    while (rendering_ && frames_ < framesAtRequest + 2) std::this_thread::yield();
-    if (frames_ < framesAtRequest + 2) return;  // the renderer stopped first
+  // Once a whole frame has been drawn since the requests, the scene has their values.
+  void Probe(CAllocator& allocator, const LastRequests& requested) {
+    const int drawnAtRequest = drawnFrames_;
+    while (rendering_ && drawnFrames_ < drawnAtRequest + 2) std::this_thread::yield();
+    if (drawnFrames_ < drawnAtRequest + 2) return;  // the renderer stopped first
     const FetchScope notAllocating(gate_);      // the scene is prepared without the lock
     const platform::LockHolder hold(AllocatorTestAccess::lock(allocator));
     ++probes_;
-    if (AllocatorTestAccess::scene(allocator).BottomMargin() != margin ||
-        AllocatorTestAccess::resizePending(allocator) != 0) {
+    CheckArrived(allocator, "a probe", requested);
+  }
+
+  // The scene has the host's requests, and none of them is pending; caller holds the lock.
+  void CheckArrived(CAllocator& allocator, const char* when, const LastRequests& requested) {
+    const scene::CPlaneScene& scene = AllocatorTestAccess::scene(allocator);
+    if (scene.BottomMargin() != requested.margin || AllocatorTestAccess::marginPending(allocator)) {
       ++lost_;
-      std::printf("stress: request %d did not reach the scene (%d)\n", margin,
-                  AllocatorTestAccess::scene(allocator).BottomMargin());
+      std::printf("stress: %s: margin %d did not reach the scene (%d)\n", when, requested.margin, scene.BottomMargin());
+    }
+    if (scene.Rotation() != requested.rotation || AllocatorTestAccess::rotationPending(allocator)) {
+      ++lost_;
+      std::printf("stress: %s: turn to %d did not reach the scene (%d)\n", when, requested.rotation, scene.Rotation());
+    }
+    if (!(scene.CurrentLayout() == requested.layout) || AllocatorTestAccess::layoutPending(allocator)) {
+      ++lost_;
+      std::printf("stress: %s: the layout did not reach the scene\n", when);
     }
   }
 
@@ -314,14 +369,17 @@ class Stress {
   Clock::time_point deadline_{};
   std::atomic<bool> rendering_{true};
   std::atomic<int> frames_{0};
+  std::atomic<int> drawnFrames_{0};
   std::atomic<int> requests_{0};
+  std::atomic<int> turns_{0};
+  std::atomic<int> layouts_{0};
   std::atomic<int> references_{0};
   std::atomic<int> fetches_{0};
   std::atomic<int> resizes_{0};
   std::atomic<int> probes_{0};
   std::atomic<int> lost_{0};
   std::atomic<int> failed_{0};
-  std::int32_t lastMargin_ = -1;  // written by the host thread only, read after it ended
+  LastRequests last_;  // written by the host thread only, read after it ended
 };
 
 }  // namespace

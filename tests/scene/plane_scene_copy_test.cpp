@@ -95,7 +95,7 @@ class PlaneSceneCopyTest : public testing::PlatformTest {
   }
   HRESULT Copy(SIZE picture, SIZE aspectRatio) {
     device->SetRenderTarget(0, device->BackBuffer());
-    return scene->RenderByCopy(device, texture->Level(), picture, device->BackBuffer(), aspectRatio);
+    return scene->RenderUprightBlit(device, texture->Level(), picture, device->BackBuffer(), aspectRatio);
   }
   HRESULT Draw(SIZE aspectRatio) {
     device->SetRenderTarget(0, device->BackBuffer());
@@ -263,7 +263,7 @@ TEST_F(PlaneSceneCopyTest, FillsTheBandsOfEachNewBackBuffer) {
   ASSERT_EQ(scene->Prepare(taller, window, 0, 200), S_OK);
   const std::size_t clearsBefore = taller->clearsDone.size();
   taller->SetRenderTarget(0, taller->BackBuffer());
-  ASSERT_EQ(scene->RenderByCopy(taller, frame->Level(), SIZE{640, 360}, taller->BackBuffer(), SIZE{16, 9}), S_OK);
+  ASSERT_EQ(scene->RenderUprightBlit(taller, frame->Level(), SIZE{640, 360}, taller->BackBuffer(), SIZE{16, 9}), S_OK);
   ASSERT_EQ(taller->stretches.size(), 1u);
   EXPECT_TRUE(SameRect(taller->stretches.back().destArea, RECT{0, 25, 800, 475}));
   ExpectFilledExactlyAround(*taller, taller->stretches.back().destArea, clearsBefore);

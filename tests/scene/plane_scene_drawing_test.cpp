@@ -253,7 +253,7 @@ TEST_P(PlaneScenePrepareCamera, LooksAtTheQuadWithTheRotationsUpVector) {
   EXPECT_TRUE(SameMatrix(ExpectedView(c.up), device->LastTransform(D3DTS_VIEW)));
   EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 1);
   EXPECT_EQ(device->TransformCount(D3DTS_VIEW), 1);
-  EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
+  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
   EXPECT_TRUE(SameFloat(kBackBufferAspect, scene->BackBufferAspect()));
 }
 
@@ -544,11 +544,11 @@ TEST_P(PlaneSceneRenderAspect, RebuildsTheProjectionOnlyForANewFactor) {
 
   if (c.rebuildsProjection) {
     EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 2);
-    EXPECT_TRUE(SameFloat(c.factor, scene->VideoAspect()));
+    EXPECT_TRUE(SameFloat(c.factor, scene->ShownHeightPerWidth()));
     EXPECT_TRUE(SameMatrix(ExpectedProjection(c.factor * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
   } else {
     EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 1);
-    EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
+    EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
     EXPECT_TRUE(SameMatrix(prepared, device->LastTransform(D3DTS_PROJECTION)));
   }
   EXPECT_EQ(device->TransformCount(D3DTS_VIEW), 1);
@@ -623,12 +623,12 @@ TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndIsTriedAgain) {
 
   EXPECT_EQ(RenderFrame(SIZE{4, 3}), kInjected);
   EXPECT_EQ(CallsWithoutCounting(), (std::vector<std::string>{"GetClientRect", "SetTransform"}));
-  EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
+  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
 
   // The device never got the projection: the same ratio sets it on the next frame.
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
   EXPECT_EQ(platform.CountCalls("SetTransform"), 2);
-  EXPECT_TRUE(SameFloat(3.0f / 4.0f, scene->VideoAspect()));
+  EXPECT_TRUE(SameFloat(3.0f / 4.0f, scene->ShownHeightPerWidth()));
   EXPECT_TRUE(
       SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
   EXPECT_EQ(device->draws.size(), 1u);
@@ -640,7 +640,7 @@ TEST_F(PlaneSceneRender, PrepareAgainStartsFromTheBackBuffersProjection) {
 
   // A new device: its projection is the back buffer's, so the same ratio sets it again.
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
-  EXPECT_TRUE(SameFloat(1.0f, scene->VideoAspect()));
+  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
   EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 4);
   EXPECT_TRUE(

@@ -65,7 +65,7 @@ TEST(PlaneSceneRecordTest, NewSceneHoldsTheWholeSquareAndNoVertexBuffer) {
 // The fields that only Prepare sets still read as defined values before it.
 TEST(PlaneSceneRecordTest, NewSceneReadsNeutralValuesBeforeItIsPrepared) {
   const CPlaneScene scene;
-  EXPECT_EQ(scene.VideoAspect(), 1.0f);
+  EXPECT_EQ(scene.ShownHeightPerWidth(), 1.0f);
   EXPECT_EQ(scene.BackBufferAspect(), 1.0f);
   EXPECT_EQ(scene.BottomMargin(), 0);
 }

@@ -17,8 +17,9 @@ struct AllocatorTestAccess {
   static IVMRImagePresenter9* presenter(CAllocator& a) { return &a; }
   static HWND window(CAllocator& a) { return a.window; }
   static std::int32_t rotation(CAllocator& a) { return a.rotation; }
-  static std::int32_t& resizePending(CAllocator& a) { return a.resizePending; }
-  static std::int32_t& bottomMargin(CAllocator& a) { return a.bottomMargin; }
+  // The margin the scene was last given: LoadVexturn's, then the host's latest when
+  // the surfaces are allocated or a frame takes a request up.
+  static std::int32_t bottomMargin(CAllocator& a) { return a.bottomMargin; }
   static RECT& lastClientRect(CAllocator& a) { return a.lastClientRect; }
   static RECT& deviceClientRect(CAllocator& a) { return a.deviceClientRect; }
   static platform::ComPtr<IDirect3D9>& direct3d(CAllocator& a) { return a.direct3d; }
@@ -30,9 +31,13 @@ struct AllocatorTestAccess {
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
   static platform::ComPtr<IDirect3DSurface9>& lastFrame(CAllocator& a) { return a.lastFrame; }
-  static bool rotationPending(CAllocator& a) { return a.rotationPending; }
-  static std::int32_t requestedRotation(CAllocator& a) { return a.requestedRotation; }
-  static scene::Layout requestedLayout(CAllocator& a) { return a.requestedLayout; }
+  // The host's record as it stands, and whether each kind of request in it is
+  // still waiting for a frame (or a repaint) to take it up.
+  static HostRequestRecord requested(CAllocator& a) { return a.requests.Read(); }
+  static bool marginPending(CAllocator& a) { return a.requests.Read().marginSerial != a.takenUp.margin; }
+  static bool rotationPending(CAllocator& a) { return a.requests.Read().rotationSerial != a.takenUp.rotation; }
+  static bool layoutPending(CAllocator& a) { return a.requests.Read().layoutSerial != a.takenUp.layout; }
+  static RequestSerials takenUp(CAllocator& a) { return a.takenUp; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
   // The caller holds the lock, as every caller of OpenDevice does.

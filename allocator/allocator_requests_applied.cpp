@@ -1,0 +1,49 @@
+// How frames and repaints act on the host's requests, the one place that says so:
+// - a margin request goes into the scene at the next frame; for a window whose
+//   client area changed since it was last seen, it means a new device (the frame
+//   is dropped), even when it repeats the margin the scene already has;
+// - a turn or a layout never needs a new device: the next frame or repaint gives
+//   it to the scene on the device it has;
+// - a repaint leaves a margin request to the next frame, which may make a device.
+#include "allocator/allocator.h"
+
+namespace vexturn::allocator {
+
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+HRESULT CAllocator::TakeUpMargin(const HostRequestRecord& asked, bool& newDevice) noexcept {
+  newDevice = false;
+  if (asked.marginSerial == takenUp.margin) return S_OK;
+  RECT client{};
+  if (!ReadClientRect(client)) return kWindowGone;
+  bottomMargin = asked.margin;
+  scene.SetBottomMargin(bottomMargin);
+  takenUp.margin = asked.marginSerial;
+  newDevice = !SameRect(client, lastClientRect);
+  lastClientRect = client;
+  return S_OK;
+}
+
+HRESULT CAllocator::TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept {
+  if (asked.layoutSerial != takenUp.layout) {
+    // Only recorded in the scene: the drawing acts on it.
+    scene.SetLayout(asked.layout);
+    takenUp.layout = asked.layoutSerial;
+  }
+  if (asked.rotationSerial == takenUp.rotation) return S_OK;
+  // The scene turns on the device: not for a window that is gone (kept pending).
+  if (IsWindow(window) == FALSE) return kWindowGone;
+  rotation = asked.rotation;
+  // Kept pending if the scene could not turn: the next frame tries again.
+  if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;
+  takenUp.rotation = asked.rotationSerial;
+  return S_OK;
+}
+
+}  // namespace vexturn::allocator

@@ -1,0 +1,22 @@
+// The public header's constants are the library's own: the host's margin limit
+// and layout values compared, at compile time, with the ones the
+// library's code uses. Compiled (not run) by tests/check_header.sh against the
+// installed header; the library's native build cannot include the Windows header.
+#include <vexturn.h>
+
+#include "allocator/host_requests.h"
+#include "scene/layout.h"
+
+namespace vexturn {
+
+static_assert(VEXTURN_LARGEST_MARGIN == allocator::kLargestMargin, "the largest margin");
+static_assert(allocator::IsMargin(VEXTURN_LARGEST_MARGIN) && !allocator::IsMargin(VEXTURN_LARGEST_MARGIN + 1) &&
+                  allocator::IsMargin(0) && !allocator::IsMargin(-1),
+              "the margins the header promises are the ones the library takes");
+static_assert(VEXTURN_FIT_LETTERBOX == scene::kFitLetterbox, "letterbox");
+static_assert(VEXTURN_FIT_FILL == scene::kFitFill, "fill");
+static_assert(VEXTURN_FIT_STRETCH == scene::kFitStretch, "stretch");
+static_assert(VEXTURN_MARGIN_SQUEEZE == scene::kMarginSqueeze, "squeeze above the margin");
+static_assert(VEXTURN_MARGIN_FIT == scene::kMarginFit, "fit above the margin");
+
+}  // namespace vexturn
