@@ -1,4 +1,4 @@
-// The request storm's rounds: the four exports called from the window's thread,
+// The request storm's rounds: the three request exports called from the window's thread,
 // each timed, and the slowest call of each printed.
 #include "playback/request_storm.h"
 
@@ -15,7 +15,7 @@ LONGLONG Now() {
   return counter.QuadPart;
 }
 
-constexpr const char* kExportNames[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout", "VexturnRepaint"};
+constexpr const char* kExportNames[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout"};
 
 }  // namespace
 
@@ -58,8 +58,6 @@ bool RequestStorm::RunRoundIfDue(IVMRSurfaceAllocator9* allocator) {
   const HRESULT resized = Timed(kResize, ticks, [&] { return library_.Resize(allocator, margin); });
   const HRESULT rotated = Timed(kRotate, ticks, [&] { return library_.Rotate(allocator, rotation); });
   const HRESULT laidOut = Timed(kSetLayout, ticks, [&] { return library_.SetLayout(allocator, layout); });
-  const HRESULT repainted = Timed(kRepaint, ticks, [&] { return library_.Repaint(allocator); });
-  repaints_[repainted == S_OK ? kDrawn : SUCCEEDED(repainted) ? kNothing : kFailed].Add(ticks);
   if (FAILED(resized) || FAILED(rotated) || FAILED(laidOut)) {
     Log("request storm: VexturnResize(%d) -> %s, VexturnRotate(%d) -> %s, VexturnSetLayout -> %s", margin,
         HexResult(resized).c_str(), rotation, HexResult(rotated).c_str(), HexResult(laidOut).c_str());
@@ -75,11 +73,6 @@ void RequestStorm::Print() const {
                 Microseconds(timings.worstTicks));
   }
   std::fflush(stdout);
-  Log("request storm: repaints drawn %ld (slowest %lld us), nothing to draw %ld (slowest %lld us), failed %ld "
-      "(slowest %lld us)",
-      repaints_[kDrawn].calls, Microseconds(repaints_[kDrawn].worstTicks), repaints_[kNothing].calls,
-      Microseconds(repaints_[kNothing].worstTicks), repaints_[kFailed].calls,
-      Microseconds(repaints_[kFailed].worstTicks));
 }
 
 }  // namespace play

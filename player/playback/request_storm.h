@@ -1,9 +1,11 @@
 // --request-storm: the host's window thread sending every request while the
 // renderer presents, as a host's window procedure does on WM_SIZE: VexturnResize,
-// VexturnRotate, VexturnSetLayout and VexturnRepaint in turn, about once a
-// millisecond, each repeating what the host has asked for so far (so the picture
-// stays the one the options ask for), each call timed with the performance
-// counter. At the end one line an export, its calls and its slowest one:
+// VexturnRotate and VexturnSetLayout in turn, about once a millisecond, each
+// repeating what the host has asked for so far (so the picture stays the one the
+// options ask for), each call timed with the performance counter. No repaint: a
+// repaint that finds the lock free draws a whole frame on the window's thread,
+// which is work, not a wait. At the end one line an export, its calls and its
+// slowest one:
 //   request_worst export=VexturnResize calls=N worst_us=U
 #pragma once
 
@@ -22,11 +24,9 @@ class RequestStorm {
 
   // How long the window's thread may wait before the next round: 0 once it is due.
   DWORD MillisecondsToRound() const;
-  // The four calls to `allocator`, when a round is due. False if VexturnResize,
-  // VexturnRotate or VexturnSetLayout failed (a repaint while frames come may find
-  // nothing to draw or fail, as the library says: only counted).
+  // The three calls to `allocator`, when a round is due. False if one failed.
   bool RunRoundIfDue(IVMRSurfaceAllocator9* allocator);
-  // The four request_worst lines, on standard output.
+  // The three request_worst lines, on standard output.
   void Print() const;
 
  private:
@@ -35,9 +35,7 @@ class RequestStorm {
     LONGLONG worstTicks = 0;
     void Add(LONGLONG ticks);
   };
-  enum Export { kResize, kRotate, kSetLayout, kRepaint, kExports };
-  // What the repaints answered: drawn (S_OK), nothing to draw (S_FALSE), failed.
-  enum RepaintAnswer { kDrawn, kNothing, kFailed, kRepaintAnswers };
+  enum Export { kResize, kRotate, kSetLayout, kExports };
   // Calls `call`, timed as export `which`; its answer, and its time in `ticks`.
   template <typename Call>
   HRESULT Timed(Export which, LONGLONG& ticks, Call call);
@@ -48,7 +46,6 @@ class RequestStorm {
   LONGLONG ticksPerSecond_ = 1;
   LONGLONG nextRound_ = 0;  // performance counter
   std::array<Timings, kExports> timings_{};
-  std::array<Timings, kRepaintAnswers> repaints_{};  // for the log
 };
 
 }  // namespace play
