@@ -55,6 +55,7 @@
 #include "picture_checks.h"
 #include "pixel_compare.h"
 #include "platform_answers.h"
+#include "player_report.h"
 #include "scripted_report.h"
 #include "text.h"
 
@@ -90,50 +91,6 @@ int ColourTolerance(const Case& c) {
   return yuv ? 24 : 0;
 }
 
-struct PlayerOutput {
-  bool haveLoad = false;
-  unsigned long loadHr = 0;
-  std::vector<std::string> refusals;  // "cannot play ..." lines
-  bool haveSummary = false;
-  long presented = -1, failed = -1;
-  unsigned long lastHr = 0;
-  // "repaints drawn=N nothing=N failed=N last_hr=0x..." (--repaint).
-  bool haveRepaints = false;
-  int repaintsDrawn = 0, repaintsEmpty = 0, repaintsFailed = 0;
-  bool hostOnly = false;  // end_hr=0x...: the host's outcome, no count of PresentImage answers
-};
-
-bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line, last;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    last = line;
-    if (line.rfind("cannot play ", 0) == 0) output.refusals.push_back(line);
-    if (line.rfind("load_hr=", 0) == 0) {
-      output.haveLoad = true;
-      output.loadHr = std::strtoul(line.c_str() + 8, nullptr, 16);
-    }
-    output.haveRepaints = output.haveRepaints ||
-                          std::sscanf(line.c_str(), "repaints drawn=%d nothing=%d failed=%d", &output.repaintsDrawn,
-                                      &output.repaintsEmpty, &output.repaintsFailed) == 3;
-  }
-  char hr[32] = {};
-  output.haveSummary = std::sscanf(last.c_str(), "presented=%ld failed=%ld last_hr=%31s", &output.presented,
-                                   &output.failed, hr) == 3;
-  if (output.haveSummary) output.lastHr = std::strtoul(hr, nullptr, 16);
-  // A host that does not see the presenter's answers (the C host example) ends with
-  // its own outcome instead: end_hr=0x...
-  if (!output.haveSummary && std::sscanf(last.c_str(), "end_hr=%31s", hr) == 1) {
-    output.haveSummary = true;
-    output.hostOnly = true;
-    output.lastHr = std::strtoul(hr, nullptr, 16);
-  }
-  return true;
-}
-
 // The HRESULT at the end of a refusal line: "... (0x80070002)".
 unsigned long RefusalResult(const std::string& line) {
   const auto open = line.rfind("(0x");
@@ -152,7 +109,7 @@ bool ListHas(const std::string& list, unsigned long value) {
   return false;
 }
 
-void CheckRefusal(const PlayerOutput& output, int exitCode, const std::string& expected, const std::string& bmpPath) {
+void CheckRefusal(const e2e::PlayerReport& output, int exitCode, const std::string& expected, const std::string& bmpPath) {
   Report(exitCode != 0, Format("player exit code %d (a failure expected)", exitCode));
   Report(output.refusals.size() == 1,
          Format("one \"cannot play\" line (%zu): %s", output.refusals.size(),
@@ -262,8 +219,8 @@ int main(int argc, char** argv) {
     }
     c.frames = c.framesGiven ? std::min(c.frames, fileFrames) : fileFrames;
   }
-  PlayerOutput output;
-  Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
+  e2e::PlayerReport output;
+  Report(e2e::ReadPlayerReport(outputPath, output), "player output read from " + outputPath);
   Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
   if (!drawnBy.empty()) {
     e2e::DrawingPath expected = e2e::DrawingPath::kQuad;
@@ -296,21 +253,22 @@ int main(int argc, char** argv) {
                   "a cycle (on wined3d %.0f)\n",
                   e2e::kDxvkCycleSlopeToleranceKb, e2e::kCycleSlopeToleranceKb);
     }
-    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath), !c.direct,
+    e2e::PlayerReport baseline;
+    e2e::ReadPlayerReport(baselinePath, baseline);
+    Report(e2e::CheckCycles(c.cycles, output.cycles, baseline.cycles, !c.direct,
                             dxvk ? e2e::kDxvkCycleSlopeToleranceKb : e2e::kCycleSlopeToleranceKb));
   } else if (c.closeWindowAt >= 0) {
     Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
-    Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,
+    Report(e2e::CheckClosedWindow(c, output.closed, output.presented, output.failed, output.lastHr,
                                   exitCode));
   } else {
     // The scripted renderer's case decides from the platform's answers whether its
     // frames can be shown at all.
-    e2e::ScriptedReport report;
-    const std::vector<e2e::AllocationGroup> groups = e2e::ReadAllocationGroups(outputPath);
+    const std::vector<e2e::AllocationGroup>& groups = output.allocations;
+    const e2e::ScriptedReport report = e2e::ScriptedReportOf(groups);
     e2e::ScriptedPath path = e2e::ScriptedPath::Texture;
     const bool scripted = c.renderer == "scripted";
     if (scripted) {
-      e2e::ReadScriptedReport(outputPath, report);
       Report(report.platform.seen, "the platform's answers about the format: " + report.platform.format + " on " +
                                        report.platform.display + Format(" (texture %d, offscreen %d, conversion %d)",
                                                                         report.platform.texture,
@@ -386,7 +344,7 @@ int main(int argc, char** argv) {
       }
       // Several windows: each has its own line, and its own screenshot with the same picture.
       if (c.windows > 1) {
-        const auto lines = e2e::ReadWindowLines(outputPath);
+        const auto& lines = output.windows;
         Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
         for (const auto& line : lines) {
           Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && countOk(line.presented, 1),
