@@ -46,6 +46,7 @@
 
 #include "bilinear_check.h"
 #include "bitmap.h"
+#include "checker_arguments.h"
 #include "geometry_model.h"
 #include "cycles_check.h"
 #include "drawing_path.h"
@@ -127,59 +128,27 @@ void CheckRefusal(const e2e::PlayerReport& output, int exitCode, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string bmpPath, outputPath, referencePath, baselinePath, fileVideo, expectedError, logPath, surfaceFormat;
-  std::string tracePath, drawnBy;
-  std::string d3d9 = "wined3d";
-  int fileFrames = 0;
-  int exitCode = -1;
-  std::vector<std::string> playerArguments;
-  bool selfTest = false;
-  bool scaled = false;
-  double bilinearBound = -1.0;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--") {
-      ++i;
-      break;
-    }
-    if (name == "--self-test") {
-      selfTest = true;
-    } else if (name == "--scaled") {
-      scaled = true;
-    } else if (name == "--bilinear" && i + 1 < argc) {
-      bilinearBound = std::atof(argv[++i]);
-    } else if (name == "--bmp" && i + 1 < argc) {
-      bmpPath = argv[++i];
-    } else if (name == "--reference" && i + 1 < argc) {
-      referencePath = argv[++i];
-    } else if (name == "--baseline-output" && i + 1 < argc) {
-      baselinePath = argv[++i];
-    } else if (name == "--output" && i + 1 < argc) {
-      outputPath = argv[++i];
-    } else if (name == "--exit-code" && i + 1 < argc) {
-      exitCode = std::atoi(argv[++i]);
-    } else if (name == "--file-video" && i + 1 < argc) {
-      fileVideo = argv[++i];
-    } else if (name == "--file-frames" && i + 1 < argc) {
-      fileFrames = std::atoi(argv[++i]);
-    } else if (name == "--expect-error" && i + 1 < argc) {
-      expectedError = argv[++i];
-    } else if (name == "--log" && i + 1 < argc) {
-      logPath = argv[++i];
-    } else if (name == "--surface-format" && i + 1 < argc) {
-      surfaceFormat = argv[++i];
-    } else if (name == "--d3d9-trace" && i + 1 < argc) {
-      tracePath = argv[++i];
-    } else if (name == "--drawn-by" && i + 1 < argc) {
-      drawnBy = argv[++i];
-    } else if (name == "--d3d9" && i + 1 < argc) {
-      d3d9 = argv[++i];
-    } else {
-      std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
-      return 2;
-    }
+  e2e::CheckerArguments arguments;
+  std::string error;
+  if (!e2e::ParseArguments(argc, argv, arguments, error)) {
+    std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
+    return 2;
   }
+  const std::string& bmpPath = arguments.bmpPath;
+  const std::string& outputPath = arguments.outputPath;
+  const std::string& referencePath = arguments.referencePath;
+  const std::string& baselinePath = arguments.baselinePath;
+  const std::string& fileVideo = arguments.fileVideo;
+  const std::string& expectedError = arguments.expectedError;
+  const std::string& surfaceFormat = arguments.surfaceFormat;
+  const std::string& tracePath = arguments.tracePath;
+  const std::string& drawnBy = arguments.drawnBy;
+  const std::string& d3d9 = arguments.d3d9;
+  const int fileFrames = arguments.fileFrames;
+  const int exitCode = arguments.exitCode;
+  const bool scaled = arguments.scaled;
+  const double bilinearBound = arguments.bilinearBound;
+  const bool selfTest = arguments.selfTest;
   if (selfTest) {
     const int pixelFailures = e2e::PixelSelfTest();
     std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
@@ -193,11 +162,8 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
-  for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
-
   Case c;
-  std::string error;
-  if (!e2e::ParseCase(playerArguments, c, error)) {
+  if (!e2e::ParseCase(arguments.playerArguments, c, error)) {
     std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
     return 2;
   }
