@@ -56,6 +56,7 @@
 #include "pixel_compare.h"
 #include "platform_answers.h"
 #include "player_report.h"
+#include "request_storm.h"
 #include "scripted_report.h"
 #include "text.h"
 
@@ -372,6 +373,7 @@ bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, const Bitmap& re
   Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
   CheckLoadSucceeded(run.report);
   if (c.repaint) CheckRepaints(run.report);
+  if (c.requestStorm) Report(e2e::CheckRequestStorm(run.report.requestWorst));
   CheckPresentedFrames(run, expected);
   // The colours a YUV stream must show, learned from the platform's probe of the
   // way the presenter took (several windows play several formats: pure colours).
@@ -417,7 +419,8 @@ int SelfTest() {
   const int platformFailures = e2e::PlatformAnswersSelfTest();
   std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
   const int all = e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
-                  layoutFailures + platformFailures;
+                  layoutFailures + platformFailures + e2e::RequestStormSelfTest();
+  std::printf("self-test of the checker, every part: %d failure(s)\n", all);
   return all == 0 ? 0 : 1;
 }
 
