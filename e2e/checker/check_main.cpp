@@ -35,7 +35,10 @@
 // reference is the upright picture at the video's own size (the source image, or the
 // renderer's own presenter's screenshot). It also
 // reads the player's last line (presented=N failed=N last_hr=0x..., or a host's
-// end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn.
+// end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn; with
+// --request-storm among the player's arguments, each request export's slowest call
+// (request_storm.h). The player's output is read once (player_report.h), and main
+// hands it to the function of the case's kind.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
