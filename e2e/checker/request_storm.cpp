@@ -30,8 +30,8 @@ Findings CheckRequestStorm(const std::vector<RequestWorst>& lines) {
     findings.push_back(Note("request storm: " + std::string(exportName) + " called " + std::to_string(line->calls) +
                             " times, the slowest call " + std::to_string(line->worstUs) + " us"));
     findings.push_back({line->calls >= 1 && line->worstUs >= 0 && line->worstUs <= kRequestWorstBoundUs,
-                        std::string(exportName) + ": called at least once, and never waited for a frame (every call " +
-                            "within " + std::to_string(kRequestWorstBoundUs) + " us)"});
+                        std::string(exportName) + ": called, and its slowest call within " +
+                            std::to_string(kRequestWorstBoundUs) + " us"});
   }
   return findings;
 }
