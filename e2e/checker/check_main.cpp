@@ -35,9 +35,11 @@
 // reference is the upright picture at the video's own size (the source image, or the
 // renderer's own presenter's screenshot). It also
 // reads the player's last line (presented=N failed=N last_hr=0x..., or a host's
-// end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn.
+// end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn; with
+// --request-storm among the player's arguments, each request export's slowest call
+// (request_storm.h). The player's output is read once (player_report.h), and main
+// hands it to the function of the case's kind.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +48,7 @@
 
 #include "bilinear_check.h"
 #include "bitmap.h"
+#include "checker_arguments.h"
 #include "geometry_model.h"
 #include "cycles_check.h"
 #include "drawing_path.h"
@@ -55,6 +58,8 @@
 #include "picture_checks.h"
 #include "pixel_compare.h"
 #include "platform_answers.h"
+#include "player_report.h"
+#include "request_storm.h"
 #include "scripted_report.h"
 #include "text.h"
 
@@ -90,50 +95,6 @@ int ColourTolerance(const Case& c) {
   return yuv ? 24 : 0;
 }
 
-struct PlayerOutput {
-  bool haveLoad = false;
-  unsigned long loadHr = 0;
-  std::vector<std::string> refusals;  // "cannot play ..." lines
-  bool haveSummary = false;
-  long presented = -1, failed = -1;
-  unsigned long lastHr = 0;
-  // "repaints drawn=N nothing=N failed=N last_hr=0x..." (--repaint).
-  bool haveRepaints = false;
-  int repaintsDrawn = 0, repaintsEmpty = 0, repaintsFailed = 0;
-  bool hostOnly = false;  // end_hr=0x...: the host's outcome, no count of PresentImage answers
-};
-
-bool ReadPlayerOutput(const std::string& path, PlayerOutput& output) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line, last;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    last = line;
-    if (line.rfind("cannot play ", 0) == 0) output.refusals.push_back(line);
-    if (line.rfind("load_hr=", 0) == 0) {
-      output.haveLoad = true;
-      output.loadHr = std::strtoul(line.c_str() + 8, nullptr, 16);
-    }
-    output.haveRepaints = output.haveRepaints ||
-                          std::sscanf(line.c_str(), "repaints drawn=%d nothing=%d failed=%d", &output.repaintsDrawn,
-                                      &output.repaintsEmpty, &output.repaintsFailed) == 3;
-  }
-  char hr[32] = {};
-  output.haveSummary = std::sscanf(last.c_str(), "presented=%ld failed=%ld last_hr=%31s", &output.presented,
-                                   &output.failed, hr) == 3;
-  if (output.haveSummary) output.lastHr = std::strtoul(hr, nullptr, 16);
-  // A host that does not see the presenter's answers (the C host example) ends with
-  // its own outcome instead: end_hr=0x...
-  if (!output.haveSummary && std::sscanf(last.c_str(), "end_hr=%31s", hr) == 1) {
-    output.haveSummary = true;
-    output.hostOnly = true;
-    output.lastHr = std::strtoul(hr, nullptr, 16);
-  }
-  return true;
-}
-
 // The HRESULT at the end of a refusal line: "... (0x80070002)".
 unsigned long RefusalResult(const std::string& line) {
   const auto open = line.rfind("(0x");
@@ -152,308 +113,376 @@ bool ListHas(const std::string& list, unsigned long value) {
   return false;
 }
 
-void CheckRefusal(const PlayerOutput& output, int exitCode, const std::string& expected, const std::string& bmpPath) {
+// One run being judged: the checker's arguments, the case from the player's
+// arguments, and the player's report.
+struct Run {
+  const e2e::CheckerArguments& arguments;
+  const Case& c;
+  const e2e::PlayerReport& report;
+};
+
+// The player refused the file (--expect-error).
+void CheckRefusal(const Run& run) {
+  const e2e::PlayerReport& report = run.report;
+  const std::string& expected = run.arguments.expectedError;
+  const int exitCode = run.arguments.exitCode;
   Report(exitCode != 0, Format("player exit code %d (a failure expected)", exitCode));
-  Report(output.refusals.size() == 1,
-         Format("one \"cannot play\" line (%zu): %s", output.refusals.size(),
-                output.refusals.empty() ? "none" : output.refusals.front().c_str()));
-  if (!output.refusals.empty()) {
-    const unsigned long hr = RefusalResult(output.refusals.front());
+  Report(report.refusals.size() == 1,
+         Format("one \"cannot play\" line (%zu): %s", report.refusals.size(),
+                report.refusals.empty() ? "none" : report.refusals.front().c_str()));
+  if (!report.refusals.empty()) {
+    const unsigned long hr = RefusalResult(report.refusals.front());
     Report(ListHas(expected, hr), Format("refused with 0x%08lX, expected %s", hr, expected.c_str()));
   }
-  Report(output.presented == 0 && output.failed == 0,
-         Format("no frame presented (%ld, %ld failed)", output.presented, output.failed));
-  std::ifstream screenshot(bmpPath);
+  Report(report.presented == 0 && report.failed == 0,
+         Format("no frame presented (%ld, %ld failed)", report.presented, report.failed));
+  std::ifstream screenshot(run.arguments.bmpPath);
   Report(!screenshot, "no screenshot saved");
+}
+
+bool IsAttachCase(const Case& c) { return c.renderer == "none" || c.invalidWindow; }
+
+// LoadVexturn: a null renderer is refused first (E_FAIL), then a handle that is not
+// a window (E_INVALIDARG).
+void CheckAttachAnswers(const Run& run) {
+  const e2e::PlayerReport& report = run.report;
+  const unsigned long wanted = run.c.renderer == "none" ? 0x80004005ul : 0x80070057ul;
+  Report(report.haveLoad && report.loadHr == wanted,
+         Format("LoadVexturn answered 0x%08lX, expected 0x%08lX", report.loadHr, wanted));
+  Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
+  Report(report.presented == 0 && report.failed == 0, Format("no frame presented (%ld)", report.presented));
+}
+
+void CheckPresentAnswers(const e2e::PlayerReport& report) {
+  Report(report.failed == 0 && report.lastHr == 0,
+         Format("PresentImage failures %ld, last answer 0x%08lX", report.failed, report.lastHr));
+}
+
+void CheckLoadSucceeded(const e2e::PlayerReport& report) {
+  Report(report.haveLoad && report.loadHr == 0, Format("LoadVexturn answered 0x%08lX", report.loadHr));
+}
+
+// The playlist, once with vexturn and once with the renderer's own presenter.
+void CheckPlaylist(const Run& run) {
+  Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
+  CheckPresentAnswers(run.report);
+  const bool dxvk = run.arguments.d3d9 == "dxvk";
+  if (dxvk) {
+    std::printf("--   allowed (DXVK): memory grows with every device whoever presents; the slope's tolerance is %.0f KB "
+                "a cycle (on wined3d %.0f)\n",
+                e2e::kDxvkCycleSlopeToleranceKb, e2e::kCycleSlopeToleranceKb);
+  }
+  e2e::PlayerReport baseline;
+  e2e::ReadPlayerReport(run.arguments.baselinePath, baseline);
+  Report(e2e::CheckCycles(run.c.cycles, run.report.cycles, baseline.cycles, !run.c.direct,
+                          dxvk ? e2e::kDxvkCycleSlopeToleranceKb : e2e::kCycleSlopeToleranceKb));
+}
+
+// The host destroyed its window while the graph ran.
+void CheckClosedWindowCase(const Run& run) {
+  const e2e::PlayerReport& report = run.report;
+  CheckLoadSucceeded(report);
+  Report(e2e::CheckClosedWindow(run.c, report.closed, report.presented, report.failed, report.lastHr,
+                                run.arguments.exitCode));
+}
+
+// The scripted renderer's requests and the way the platform's answers imply for its
+// frames (for the system's renderer: none, and drawn from textures).
+struct ScriptedPlan {
+  bool scripted = false;
+  e2e::ScriptedReport requests;
+  e2e::ScriptedPath path = e2e::ScriptedPath::Texture;
+};
+
+ScriptedPlan PlanScripted(const Run& run) {
+  ScriptedPlan plan;
+  plan.scripted = run.c.renderer == "scripted";
+  if (!plan.scripted) return plan;
+  plan.requests = e2e::ScriptedReportOf(run.report.allocations);
+  const e2e::PlatformAnswers& platform = plan.requests.platform;
+  Report(platform.seen, "the platform's answers about the format: " + platform.format + " on " + platform.display +
+                            Format(" (texture %d, offscreen %d, conversion %d)", platform.texture, platform.offscreen,
+                                   platform.conversion));
+  plan.path = e2e::ExpectedPath(run.c, platform);
+  std::printf("--   expected: %s\n", e2e::PathText(plan.path));
+  return plan;
+}
+
+// The scripted renderer's frames cannot be shown: the library's documented failure.
+void CheckUnshownFrames(const Run& run, const ScriptedPlan& plan) {
+  const e2e::PlayerReport& report = run.report;
+  CheckLoadSucceeded(report);
+  Report(e2e::CheckSurfaceRequests(run.c, plan.requests, plan.path, 1));
+  Report(e2e::CheckFailureOutcome(plan.path, run.arguments.exitCode, report.presented, report.failed, report.lastHr,
+                                  run.c.frames));
+}
+
+void PrintModel(const Outcome& expected) {
+  std::printf("--   model: client %dx%d, back buffer %dx%d, margin %d, aspect (%d,%d), aspect factor %.5f, "
+              "%d re-creation(s), %d PresentImage call(s)\n",
+              expected.client.width, expected.client.height, expected.backBuffer.width, expected.backBuffer.height,
+              expected.sceneMargin, expected.compensatedCx, expected.compensatedCy,
+              static_cast<double>(expected.videoAspect), expected.recreations, expected.presentCalls);
+  std::printf("--   layout: %s, %s, %s, background (%d,%d,%d); picture at x %.2f..%.2f, y %.2f..%.2f, area to y %.2f\n",
+              e2e::FitText(expected.layout.fit), e2e::MarginModeText(expected.layout.margin),
+              expected.layout.mirror ? "mirrored" : "not mirrored", expected.layout.background.r,
+              expected.layout.background.g, expected.layout.background.b, expected.left, expected.right, expected.top,
+              expected.bottom, expected.areaBottom);
+}
+
+// Every resize and turn is followed by a repaint (the window's own WM_PAINT repaints
+// come on top). One made while frames come may find nothing to draw or fail, the
+// renderer writing the next frame into the same surface, and that frame draws the
+// window; the player itself fails when a repaint in a pause draws nothing.
+void CheckRepaints(const e2e::PlayerReport& report) {
+  Report(report.haveRepaints && report.repaintsDrawn + report.repaintsEmpty + report.repaintsFailed >= 1,
+         Format("VexturnRepaint drew %d time(s), nothing to draw %d, failed %d", report.repaintsDrawn,
+                report.repaintsEmpty, report.repaintsFailed));
+}
+
+// How many frames one window must have presented. Every frame is shown when nothing
+// throttles; with a clock the renderer may drop late ones. A file plays on until the
+// player has counted N frames and stops the graph: the frames already on their way
+// are presented too, up to the whole file (and the frames before a stop or a seek,
+// after which it may start again).
+struct FrameCount {
+  long least = 0, most = 0;
+  std::string wanted;  // as the verdict says it, for every window together
+};
+
+FrameCount ExpectedFrameCount(const Run& run, const Outcome& expected) {
+  const Case& c = run.c;
+  const int fileFrames = run.arguments.fileFrames;
+  if (run.arguments.fileVideo.empty()) {
+    if (c.fps > 0.0) return {1, expected.presentCalls, Format("1 to %d", c.windows * expected.presentCalls)};
+    return {expected.presentCalls, expected.presentCalls, Format("%d", c.windows * expected.presentCalls)};
+  }
+  const bool fewer = c.frames < fileFrames;
+  const int least = fewer ? c.frames : fileFrames, most = fileFrames + c.replayedFrames;
+  if (!fewer && most <= fileFrames) return {least, most, Format("%d (the whole file)", c.windows * fileFrames)};
+  return {least, most,
+          Format("%d to %d (the whole file%s)", c.windows * least, c.windows * most,
+                 most > fileFrames ? " and the frames before a restart" : "")};
+}
+
+bool CountFits(const FrameCount& count, long presented, int windows) {
+  return presented >= windows * count.least && presented <= windows * count.most;
+}
+
+// The PresentImage answers and counts, the system's renderer's allocations and, with
+// several windows, each window's own line.
+void CheckPresentedFrames(const Run& run, const Outcome& expected) {
+  const e2e::PlayerReport& report = run.report;
+  const Case& c = run.c;
+  if (report.hostOnly) {
+    Report(report.lastHr == 0, Format("the host's outcome 0x%08lX", report.lastHr));
+    std::printf("--   PresentImage answers: not seen by this host; the picture shows what was presented\n");
+    return;
+  }
+  CheckPresentAnswers(report);
+  const FrameCount count = ExpectedFrameCount(run, expected);
+  Report(CountFits(count, report.presented, c.windows),
+         Format("PresentImage answered with success %ld times, expected %s", report.presented, count.wanted.c_str()));
+  // On the system's renderer, every allocation as the platform's answers imply.
+  if (c.renderer == "vmr9" && c.windows == 1 && !c.direct) {
+    Report(e2e::CheckRendererAllocations(report.allocations, run.arguments.surfaceFormat));
+  }
+  // Several windows: each has its own line, and its own screenshot with the same picture.
+  if (c.windows > 1) {
+    const auto& lines = report.windows;
+    Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
+    for (const auto& line : lines) {
+      Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && CountFits(count, line.presented, 1),
+             Format("window %d: exit status %d, %ld presented, %ld failed, last answer 0x%08lX", line.number,
+                    line.status, line.presented, line.failed, line.lastHr));
+    }
+  }
+}
+
+// Several windows play several formats, and the output does not say which window
+// played which: each picture is judged against the pure colours or against what the
+// platform makes of one of the formats probed in the run.
+e2e::Findings JudgeAgainstAnyFormat(const Run& run, const Outcome& expected, const Bitmap& bitmap) {
+  std::vector<const Rgb*> candidates{nullptr};
+  for (const e2e::AllocationGroup& group : run.report.allocations) {
+    for (const e2e::ProbedWay* way : {&group.probe.texture, &group.probe.copy}) {
+      if (way->seen && !way->failed) candidates.push_back(way->colours);
+    }
+  }
+  e2e::Findings judged;
+  for (const Rgb* candidate : candidates) {
+    judged = e2e::CheckPicture(expected, bitmap, candidate);
+    if (std::all_of(judged.begin(), judged.end(), [](const e2e::Finding& f) { return f.ok; })) break;
+  }
+  return judged;
+}
+
+// Each window's screenshot against the model, or pixel for pixel against the
+// reference. False when the last one could not be read; `bitmap` holds it.
+bool CheckScreenshots(const Run& run, const Outcome& expected, const Bitmap& reference,
+                      const e2e::ExpectedColours& colours, Bitmap& bitmap) {
+  const e2e::CheckerArguments& arguments = run.arguments;
+  const Case& c = run.c;
+  bool loaded = false;
+  for (int window = 1; window <= c.windows; ++window) {
+    const std::string shot = c.windows > 1 ? e2e::NumberedPath(arguments.bmpPath, window) : arguments.bmpPath;
+    std::string error;
+    loaded = bitmap.Load(shot, error);
+    Report(loaded, loaded ? "screenshot read from " + shot : error);
+    if (!loaded) continue;
+    const bool stretched = expected.client.width != expected.backBuffer.width ||
+                           expected.client.height != expected.backBuffer.height;
+    if (arguments.d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
+    if (arguments.referencePath.empty()) {
+      Report(c.windows > 1 ? JudgeAgainstAnyFormat(run, expected, bitmap)
+                           : e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
+    } else if (arguments.bilinearBound >= 0) {
+      Report(e2e::CheckBilinearPixels(expected, bitmap, reference, arguments.bilinearBound));
+    } else {
+      Report(arguments.scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
+                              : e2e::CheckPixels(expected, bitmap, reference));
+    }
+  }
+  return loaded;
+}
+
+// The scripted renderer's requests for every device, its quadrants' colours, the
+// marker of the buffer drawn last and, at the video's own size in an exact format,
+// the whole picture pixel for pixel.
+void CheckScriptedPicture(const Run& run, const ScriptedPlan& plan, const Outcome& expected, bool loaded,
+                          const Bitmap& bitmap, const e2e::ExpectedColours& colours) {
+  const Case& c = run.c;
+  Report(e2e::CheckSurfaceRequests(c, plan.requests, plan.path, 1 + expected.recreations));
+  if (!loaded) return;
+  if (colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, colours.colours, colours.tolerance));
+  if (!colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
+  const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
+  if (lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
+  int left = 0, top = 0, right = 0, bottom = 0;
+  const bool turned = c.rotation == 90 || c.rotation == 270;
+  const bool ownSize = e2e::WholePixels(expected, left, top, right, bottom) &&
+                       right - left == (turned ? c.video.height : c.video.width) &&
+                       bottom - top == (turned ? c.video.width : c.video.height);
+  if (ownSize && ColourTolerance(c) == 0) Report(e2e::CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer)));
+}
+
+// The frames shown: the picture against the model of the case. False with `error`
+// for a case the model cannot play.
+bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, const Bitmap& reference, std::string& error) {
+  const Case& c = run.c;
+  Outcome expected;
+  if (!e2e::Simulate(c, expected, error)) return false;
+  PrintModel(expected);
+  Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
+  CheckLoadSucceeded(run.report);
+  if (c.repaint) CheckRepaints(run.report);
+  if (c.requestStorm) Report(e2e::CheckRequestStorm(run.report.requestWorst));
+  CheckPresentedFrames(run, expected);
+  // The colours a YUV stream must show, learned from the platform's probe of the
+  // way the presenter took (several windows play several formats: pure colours).
+  e2e::ExpectedColours colours;
+  const std::vector<e2e::AllocationGroup>& groups = run.report.allocations;
+  const e2e::AllocationGroup* const made = c.windows == 1 ? e2e::LastMade(groups) : nullptr;
+  if (made != nullptr) Report(e2e::LearnColours(*made, e2e::ProbeOf(groups, made->platform.format), colours));
+  Bitmap bitmap;
+  const bool loaded = CheckScreenshots(run, expected, reference, colours, bitmap);
+  if (plan.scripted) CheckScriptedPicture(run, plan, expected, loaded, bitmap, colours);
+  return true;
+}
+
+// The case from the player's arguments; a file's frames stand for the pattern: its
+// size is the video's, its frame count the frames shown (or fewer, asked for with
+// --frames).
+bool ReadCase(const e2e::CheckerArguments& arguments, Case& c, std::string& error) {
+  if (!e2e::ParseCase(arguments.playerArguments, c, error)) return false;
+  if (arguments.fileVideo.empty()) return true;
+  if (arguments.fileFrames < 1 || !e2e::ParseCase({"--video", arguments.fileVideo}, c, error)) {
+    error = "--file-video WxH needs --file-frames K (" + error + ")";
+    return false;
+  }
+  c.frames = c.framesGiven ? std::min(c.frames, arguments.fileFrames) : arguments.fileFrames;
+  return true;
+}
+
+// Every frame in Wine's Direct3D 9 call trace drawn the way asked (--drawn-by);
+// false when the way or the trace is missing.
+bool CheckDrawnBy(const e2e::CheckerArguments& arguments) {
+  if (arguments.drawnBy.empty()) return true;
+  e2e::DrawingPath expected = e2e::DrawingPath::kQuad;
+  if (arguments.tracePath.empty() || !e2e::ParseDrawingPath(arguments.drawnBy, expected)) return false;
+  Report(e2e::CheckDrawingPath(arguments.tracePath, expected));
+  return true;
+}
+
+int SelfTest() {
+  const int pixelFailures = e2e::PixelSelfTest();
+  std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
+  const int layoutFailures = e2e::LayoutSelfTest();
+  std::printf("self-test of the layouts' synthetic screenshots: %d failure(s)\n", layoutFailures);
+  const int platformFailures = e2e::PlatformAnswersSelfTest();
+  std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
+  const int all = e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
+                  layoutFailures + platformFailures + e2e::RequestStormSelfTest();
+  std::printf("self-test of the checker, every part: %d failure(s)\n", all);
+  return all == 0 ? 0 : 1;
+}
+
+// The last line, and the exit code.
+int Verdict() {
+  std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string bmpPath, outputPath, referencePath, baselinePath, fileVideo, expectedError, logPath, surfaceFormat;
-  std::string tracePath, drawnBy;
-  std::string d3d9 = "wined3d";
-  int fileFrames = 0;
-  int exitCode = -1;
-  std::vector<std::string> playerArguments;
-  bool selfTest = false;
-  bool scaled = false;
-  double bilinearBound = -1.0;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--") {
-      ++i;
-      break;
-    }
-    if (name == "--self-test") {
-      selfTest = true;
-    } else if (name == "--scaled") {
-      scaled = true;
-    } else if (name == "--bilinear" && i + 1 < argc) {
-      bilinearBound = std::atof(argv[++i]);
-    } else if (name == "--bmp" && i + 1 < argc) {
-      bmpPath = argv[++i];
-    } else if (name == "--reference" && i + 1 < argc) {
-      referencePath = argv[++i];
-    } else if (name == "--baseline-output" && i + 1 < argc) {
-      baselinePath = argv[++i];
-    } else if (name == "--output" && i + 1 < argc) {
-      outputPath = argv[++i];
-    } else if (name == "--exit-code" && i + 1 < argc) {
-      exitCode = std::atoi(argv[++i]);
-    } else if (name == "--file-video" && i + 1 < argc) {
-      fileVideo = argv[++i];
-    } else if (name == "--file-frames" && i + 1 < argc) {
-      fileFrames = std::atoi(argv[++i]);
-    } else if (name == "--expect-error" && i + 1 < argc) {
-      expectedError = argv[++i];
-    } else if (name == "--log" && i + 1 < argc) {
-      logPath = argv[++i];
-    } else if (name == "--surface-format" && i + 1 < argc) {
-      surfaceFormat = argv[++i];
-    } else if (name == "--d3d9-trace" && i + 1 < argc) {
-      tracePath = argv[++i];
-    } else if (name == "--drawn-by" && i + 1 < argc) {
-      drawnBy = argv[++i];
-    } else if (name == "--d3d9" && i + 1 < argc) {
-      d3d9 = argv[++i];
-    } else {
-      std::fprintf(stderr, "vexturn-e2e-check: unknown argument %s\n", name.c_str());
-      return 2;
-    }
-  }
-  if (selfTest) {
-    const int pixelFailures = e2e::PixelSelfTest();
-    std::printf("self-test of the pixel comparison: %d failure(s)\n", pixelFailures);
-    const int layoutFailures = e2e::LayoutSelfTest();
-    std::printf("self-test of the layouts' synthetic screenshots: %d failure(s)\n", layoutFailures);
-    const int platformFailures = e2e::PlatformAnswersSelfTest();
-    std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
-    return e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() + layoutFailures +
-                       platformFailures ==
-                   0
-               ? 0
-               : 1;
-  }
-  for (; i < argc; ++i) playerArguments.emplace_back(argv[i]);
-
-  Case c;
+  e2e::CheckerArguments arguments;
   std::string error;
-  if (!e2e::ParseCase(playerArguments, c, error)) {
+  if (!e2e::ParseArguments(argc, argv, arguments, error)) {
+    std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
+    return 2;
+  }
+  if (arguments.selfTest) return SelfTest();
+  Case c;
+  if (!ReadCase(arguments, c, error)) {
     std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
     return 2;
   }
   Bitmap reference;
-  if (!referencePath.empty()) {
-    if (!reference.Load(referencePath, error)) {
+  if (!arguments.referencePath.empty()) {
+    if (!reference.Load(arguments.referencePath, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: reference: %s\n", error.c_str());
       return 2;
     }
-    std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), referencePath.c_str());
+    std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), arguments.referencePath.c_str());
   }
-  const bool fileCase = !fileVideo.empty();
-  if (fileCase) {
-    // The file's frames stand for the pattern: its size is the video's, its frame
-    // count the frames shown (or fewer, asked for with --frames).
-    if (fileFrames < 1 || !e2e::ParseCase({"--video", fileVideo}, c, error)) {
-      std::fprintf(stderr, "vexturn-e2e-check: --file-video WxH needs --file-frames K (%s)\n", error.c_str());
-      return 2;
-    }
-    c.frames = c.framesGiven ? std::min(c.frames, fileFrames) : fileFrames;
-  }
-  PlayerOutput output;
-  Report(ReadPlayerOutput(outputPath, output), "player output read from " + outputPath);
-  Report(output.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
-  if (!drawnBy.empty()) {
-    e2e::DrawingPath expected = e2e::DrawingPath::kQuad;
-    if (tracePath.empty() || !e2e::ParseDrawingPath(drawnBy, expected)) {
-      std::fprintf(stderr, "vexturn-e2e-check: --drawn-by copy|quad needs --d3d9-trace FILE\n");
-      return 2;
-    }
-    Report(e2e::CheckDrawingPath(tracePath, expected));
+  e2e::PlayerReport report;
+  Report(e2e::ReadPlayerReport(arguments.outputPath, report), "player output read from " + arguments.outputPath);
+  Report(report.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
+  if (!CheckDrawnBy(arguments)) {
+    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by copy|quad needs --d3d9-trace FILE\n");
+    return 2;
   }
 
-  const bool attachTest = c.renderer == "none" || c.invalidWindow;
-  if (!expectedError.empty()) {
-    CheckRefusal(output, exitCode, expectedError, bmpPath);
-  } else if (attachTest) {
-    // LoadVexturn: a null renderer is refused first (E_FAIL), then a handle that is not
-    // a window (E_INVALIDARG).
-    const unsigned long wanted = c.renderer == "none" ? 0x80004005ul : 0x80070057ul;
-    Report(output.haveLoad && output.loadHr == wanted,
-           Format("LoadVexturn answered 0x%08lX, expected 0x%08lX", output.loadHr, wanted));
-    Report(exitCode == 0, Format("player exit code %d", exitCode));
-    Report(output.presented == 0 && output.failed == 0, Format("no frame presented (%ld)", output.presented));
+  const Run run{arguments, c, report};
+  if (!arguments.expectedError.empty()) {
+    CheckRefusal(run);
+  } else if (IsAttachCase(c)) {
+    CheckAttachAnswers(run);
   } else if (c.cycles > 0) {
-    // The playlist, once with vexturn and once with the renderer's own presenter.
-    Report(exitCode == 0, Format("player exit code %d", exitCode));
-    Report(output.failed == 0 && output.lastHr == 0,
-           Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-    const bool dxvk = d3d9 == "dxvk";
-    if (dxvk) {
-      std::printf("--   allowed (DXVK): memory grows with every device whoever presents; the slope's tolerance is %.0f KB "
-                  "a cycle (on wined3d %.0f)\n",
-                  e2e::kDxvkCycleSlopeToleranceKb, e2e::kCycleSlopeToleranceKb);
-    }
-    Report(e2e::CheckCycles(c.cycles, e2e::ReadCycleLines(outputPath), e2e::ReadCycleLines(baselinePath), !c.direct,
-                            dxvk ? e2e::kDxvkCycleSlopeToleranceKb : e2e::kCycleSlopeToleranceKb));
+    CheckPlaylist(run);
   } else if (c.closeWindowAt >= 0) {
-    Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
-    Report(e2e::CheckClosedWindow(c, e2e::ReadClosedLine(outputPath), output.presented, output.failed, output.lastHr,
-                                  exitCode));
+    CheckClosedWindowCase(run);
   } else {
     // The scripted renderer's case decides from the platform's answers whether its
     // frames can be shown at all.
-    e2e::ScriptedReport report;
-    const std::vector<e2e::AllocationGroup> groups = e2e::ReadAllocationGroups(outputPath);
-    e2e::ScriptedPath path = e2e::ScriptedPath::Texture;
-    const bool scripted = c.renderer == "scripted";
-    if (scripted) {
-      e2e::ReadScriptedReport(outputPath, report);
-      Report(report.platform.seen, "the platform's answers about the format: " + report.platform.format + " on " +
-                                       report.platform.display + Format(" (texture %d, offscreen %d, conversion %d)",
-                                                                        report.platform.texture,
-                                                                        report.platform.offscreen,
-                                                                        report.platform.conversion));
-      path = e2e::ExpectedPath(c, report.platform);
-      std::printf("--   expected: %s\n", e2e::PathText(path));
-    }
-    if (scripted && !e2e::PathShowsFrames(path)) {
-      Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
-      Report(e2e::CheckSurfaceRequests(c, report, path, 1));
-      Report(e2e::CheckFailureOutcome(path, exitCode, output.presented, output.failed, output.lastHr, c.frames));
-      std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
-      return failures == 0 ? 0 : 1;
-    }
-    Outcome expected;
-    if (!e2e::Simulate(c, expected, error)) {
+    const ScriptedPlan plan = PlanScripted(run);
+    if (!e2e::PathShowsFrames(plan.path)) {
+      CheckUnshownFrames(run, plan);
+    } else if (!CheckPictureCase(run, plan, reference, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
       return 2;
     }
-    std::printf("--   model: client %dx%d, back buffer %dx%d, margin %d, aspect (%d,%d), aspect factor %.5f, "
-                "%d re-creation(s), %d PresentImage call(s)\n",
-                expected.client.width, expected.client.height, expected.backBuffer.width, expected.backBuffer.height,
-                expected.sceneMargin, expected.compensatedCx, expected.compensatedCy,
-                static_cast<double>(expected.videoAspect), expected.recreations, expected.presentCalls);
-    std::printf("--   layout: %s, %s, %s, background (%d,%d,%d); picture at x %.2f..%.2f, y %.2f..%.2f, area to y %.2f\n",
-                e2e::FitText(expected.layout.fit), e2e::MarginModeText(expected.layout.margin),
-                expected.layout.mirror ? "mirrored" : "not mirrored", expected.layout.background.r,
-                expected.layout.background.g, expected.layout.background.b, expected.left, expected.right,
-                expected.top, expected.bottom, expected.areaBottom);
-    Report(exitCode == 0, Format("player exit code %d", exitCode));
-    Report(output.haveLoad && output.loadHr == 0, Format("LoadVexturn answered 0x%08lX", output.loadHr));
-    if (c.repaint) {
-      // Every resize and turn is followed by a repaint (the window's own WM_PAINT
-      // repaints come on top). One made while frames come may find nothing to draw
-      // or fail, the renderer writing the next frame into the same surface, and that
-      // frame draws the window; the player itself fails when a repaint in a pause
-      // draws nothing.
-      Report(output.haveRepaints && output.repaintsDrawn + output.repaintsEmpty + output.repaintsFailed >= 1,
-             Format("VexturnRepaint drew %d time(s), nothing to draw %d, failed %d", output.repaintsDrawn,
-                    output.repaintsEmpty, output.repaintsFailed));
-    }
-    if (output.hostOnly) {
-      Report(output.lastHr == 0, Format("the host's outcome 0x%08lX", output.lastHr));
-      std::printf("--   PresentImage answers: not seen by this host; the picture shows what was presented\n");
-    } else {
-      Report(output.failed == 0 && output.lastHr == 0,
-             Format("PresentImage failures %ld, last answer 0x%08lX", output.failed, output.lastHr));
-      // Every frame is shown when nothing throttles; with a clock the renderer may drop
-      // late ones. A file plays on until the player has counted N frames and stops the
-      // graph: the frames already on their way are presented too, up to the whole file
-      // (and the frames before a stop or a seek, after which it may start again).
-      const bool fewer = fileCase && c.frames < fileFrames;
-      const int most = fileFrames + c.replayedFrames;
-      const auto countOk = [&](long presented, int windows) {
-        if (fileCase) {
-          return presented >= windows * (fewer ? c.frames : fileFrames) && presented <= windows * most;
-        }
-        return c.fps > 0.0 ? presented >= windows && presented <= windows * expected.presentCalls
-                           : presented == windows * expected.presentCalls;
-      };
-      const std::string wanted =
-          fileCase ? (fewer || most > fileFrames
-                          ? Format("%d to %d (the whole file%s)", c.windows * (fewer ? c.frames : fileFrames),
-                                   c.windows * most, most > fileFrames ? " and the frames before a restart" : "")
-                          : Format("%d (the whole file)", c.windows * fileFrames))
-                   : Format("%s%d", c.fps > 0.0 ? "1 to " : "", c.windows * expected.presentCalls);
-      Report(countOk(output.presented, c.windows),
-             Format("PresentImage answered with success %ld times, expected %s", output.presented, wanted.c_str()));
-      // On the system's renderer, every allocation as the platform's answers imply.
-      if (c.renderer == "vmr9" && c.windows == 1 && !c.direct) {
-        Report(e2e::CheckRendererAllocations(groups, surfaceFormat));
-      }
-      // Several windows: each has its own line, and its own screenshot with the same picture.
-      if (c.windows > 1) {
-        const auto lines = e2e::ReadWindowLines(outputPath);
-        Report(static_cast<int>(lines.size()) == c.windows, Format("%zu window lines, expected %d", lines.size(), c.windows));
-        for (const auto& line : lines) {
-          Report(line.status == 0 && line.failed == 0 && line.lastHr == 0 && countOk(line.presented, 1),
-                 Format("window %d: exit status %d, %ld presented, %ld failed, last answer 0x%08lX", line.number,
-                        line.status, line.presented, line.failed, line.lastHr));
-        }
-      }
-    }
-    // The colours a YUV stream must show, learned from the platform's probe of the
-    // way the presenter took (several windows play several formats: pure colours).
-    e2e::ExpectedColours colours;
-    const e2e::AllocationGroup* const made = c.windows == 1 ? e2e::LastMade(groups) : nullptr;
-    if (made != nullptr) Report(e2e::LearnColours(*made, e2e::ProbeOf(groups, made->platform.format), colours));
-    Bitmap bitmap;
-    bool loaded = false;
-    for (int window = 1; window <= c.windows; ++window) {
-      const std::string shot = c.windows > 1 ? e2e::NumberedPath(bmpPath, window) : bmpPath;
-      loaded = bitmap.Load(shot, error);
-      Report(loaded, loaded ? "screenshot read from " + shot : error);
-      const bool stretched = expected.client.width != expected.backBuffer.width ||
-                             expected.client.height != expected.backBuffer.height;
-      if (loaded && d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
-      if (loaded && referencePath.empty() && c.windows > 1) {
-        // Several windows play several formats, and the output does not say which
-        // window played which: each picture is judged against the pure colours or
-        // against what the platform makes of one of the formats probed in the run.
-        std::vector<const Rgb*> candidates{nullptr};
-        for (const e2e::AllocationGroup& group : groups) {
-          for (const e2e::ProbedWay* way : {&group.probe.texture, &group.probe.copy}) {
-            if (way->seen && !way->failed) candidates.push_back(way->colours);
-          }
-        }
-        e2e::Findings judged;
-        for (const Rgb* candidate : candidates) {
-          judged = e2e::CheckPicture(expected, bitmap, candidate);
-          if (std::all_of(judged.begin(), judged.end(), [](const e2e::Finding& f) { return f.ok; })) break;
-        }
-        Report(judged);
-      } else if (loaded && referencePath.empty()) {
-        Report(e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
-      }
-      if (loaded && !referencePath.empty()) {
-        if (bilinearBound >= 0) {
-          Report(e2e::CheckBilinearPixels(expected, bitmap, reference, bilinearBound));
-        } else {
-          Report(scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
-                        : e2e::CheckPixels(expected, bitmap, reference));
-        }
-      }
-    }
-    if (scripted) {
-      Report(e2e::CheckSurfaceRequests(c, report, path, 1 + expected.recreations));
-      if (loaded && colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, colours.colours, colours.tolerance));
-      if (loaded && !colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
-      const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
-      if (loaded && lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
-      // At the video's own size an exact format is compared pixel for pixel, edges and marker included.
-      int left = 0, top = 0, right = 0, bottom = 0;
-      const bool turned = c.rotation == 90 || c.rotation == 270;
-      const bool ownSize = e2e::WholePixels(expected, left, top, right, bottom) &&
-                           right - left == (turned ? c.video.height : c.video.width) &&
-                           bottom - top == (turned ? c.video.width : c.video.height);
-      if (loaded && ownSize && ColourTolerance(c) == 0) {
-        Report(e2e::CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer)));
-      }
-    }
   }
-  std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
-  return failures == 0 ? 0 : 1;
+  return Verdict();
 }

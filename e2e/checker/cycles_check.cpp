@@ -1,7 +1,7 @@
 #include "cycles_check.h"
 
 #include <cstdio>
-#include <fstream>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -37,20 +37,6 @@ Findings CheckComplete(const char* who, int cycles, const std::vector<CycleLine>
 }
 
 }  // namespace
-
-std::vector<CycleLine> ReadCycleLines(const std::string& outputPath) {
-  std::vector<CycleLine> cycles;
-  std::ifstream in(outputPath);
-  std::string line;
-  while (std::getline(in, line)) {
-    CycleLine cycle;
-    if (std::sscanf(line.c_str(), "cycle=%d status=%d presented=%ld private_kb=%ld", &cycle.cycle, &cycle.status,
-                    &cycle.presented, &cycle.privateKb) == 4) {
-      cycles.push_back(cycle);
-    }
-  }
-  return cycles;
-}
 
 double SecondHalfSlopeKb(const std::vector<CycleLine>& cycles) {
   const std::size_t first = cycles.size() / 2;

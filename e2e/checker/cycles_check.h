@@ -6,10 +6,10 @@
 // no more than a small tolerance.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "finding.h"
+#include "player_report.h"
 
 namespace e2e {
 
@@ -26,14 +26,6 @@ constexpr double kDxvkCycleSlopeToleranceKb = 1536.0;
 // Below this many cycles the second half is too short for a slope to mean anything:
 // it is printed, not judged.
 constexpr int kCyclesForSlopes = 100;
-
-struct CycleLine {
-  int cycle = 0;
-  int status = -1;
-  long presented = -1;
-  long privateKb = -1;
-};
-std::vector<CycleLine> ReadCycleLines(const std::string& outputPath);
 
 // The least-squares slope of private_kb over the cycles of the second half, in
 // kilobytes a cycle (0 with fewer than two such cycles).

@@ -138,6 +138,10 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       c.repaint = true;
       continue;
     }
+    if (name == "--request-storm") {
+      c.requestStorm = true;
+      continue;
+    }
     if (name == "--paused-screenshot") {
       c.pausedScreenshot = true;
       continue;

@@ -66,6 +66,9 @@ struct Case {
   Layout layout;            // VexturnSetLayout before the first frame
   std::vector<LayoutChange> layoutChanges;  // VexturnSetLayout before a frame
   bool repaint = false;     // VexturnRepaint after every resize, turn and layout change
+  // The window's thread sends every request again and again while frames come,
+  // each repeating the values in force: the picture is the one without them.
+  bool requestStorm = false;
   int lastPause = -1;       // the frame before which the last --pause comes
   // The screenshot is taken in the last pause, after that frame's resizes and
   // layout changes and the repaint that follows them.

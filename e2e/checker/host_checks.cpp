@@ -1,24 +1,12 @@
 #include "host_checks.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace e2e {
 namespace {
 
 // HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE): a frame for a window that is gone.
 constexpr unsigned long kWindowGone = 0x80070578ul;
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string Text(const char* format, long a, long b, long c = 0, long d = 0) {
   char text[256];
@@ -27,29 +15,6 @@ std::string Text(const char* format, long a, long b, long c = 0, long d = 0) {
 }
 
 }  // namespace
-
-std::vector<WindowLine> ReadWindowLines(const std::string& outputPath) {
-  std::vector<WindowLine> windows;
-  for (const auto& line : Lines(outputPath)) {
-    WindowLine window;
-    if (std::sscanf(line.c_str(), "window=%d presented=%ld failed=%ld last_hr=%lx status=%d", &window.number,
-                    &window.presented, &window.failed, &window.lastHr, &window.status) == 5) {
-      windows.push_back(window);
-    }
-  }
-  return windows;
-}
-
-ClosedLine ReadClosedLine(const std::string& outputPath) {
-  ClosedLine closed;
-  for (const auto& line : Lines(outputPath)) {
-    if (std::sscanf(line.c_str(), "window_closed frame=%d presented_before=%ld failed_before=%ld begun_by_close=%ld",
-                    &closed.frame, &closed.presentedBefore, &closed.failedBefore, &closed.begunByClose) == 4) {
-      closed.seen = true;
-    }
-  }
-  return closed;
-}
 
 Findings CheckClosedWindow(const Case& c, const ClosedLine& closed, long presented, long failed,
                            unsigned long lastHr, int exitCode) {

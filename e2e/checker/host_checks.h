@@ -6,30 +6,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "finding.h"
 #include "geometry_model.h"
+#include "player_report.h"
 
 namespace e2e {
-
-struct WindowLine {
-  int number = 0;
-  long presented = -1;
-  long failed = -1;
-  unsigned long lastHr = 0;
-  int status = -1;
-};
-std::vector<WindowLine> ReadWindowLines(const std::string& outputPath);
-
-struct ClosedLine {
-  bool seen = false;
-  int frame = -1;
-  long presentedBefore = -1;
-  long failedBefore = -1;
-  long begunByClose = -1;  // frames begun once the window was gone (some may have been under way)
-};
-ClosedLine ReadClosedLine(const std::string& outputPath);
 
 // The window destroyed before frame F of the case: every frame before it presented,
 // at least one frame after it, none of those with success (each answers that the

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace e2e {
 namespace {
@@ -15,12 +13,6 @@ constexpr unsigned long kRenderTarget = 0x1, kTexture = 0x4, kOffscreen = 0x8;
 // own coefficients to two digits), and the screen from the probe.
 constexpr int kConversionSlack = 6;
 constexpr int kProbeTolerance = 6;
-
-const char* const kQuadrantNames[4] = {"red", "green", "blue", "yellow"};
-
-bool ReadRgb(const std::string& text, Rgb& colour) {
-  return std::sscanf(text.c_str(), "%d,%d,%d", &colour.r, &colour.g, &colour.b) == 3;
-}
 
 std::string Text(const Rgb& c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
@@ -71,40 +63,6 @@ int Difference(const Rgb& a, const Rgb& b) {
 const char* WayName(TakenWay way) { return way == TakenWay::Texture ? "a texture" : "the copy (StretchRect)"; }
 
 }  // namespace
-
-std::vector<AllocationGroup> ReadAllocationGroups(const std::string& path) {
-  std::vector<AllocationGroup> groups;
-  std::ifstream in(path);
-  std::string line;
-  // Lines outside a group (a helper call before any answers) start one of their own.
-  const auto current = [&]() -> AllocationGroup& {
-    if (groups.empty() || groups.back().allocationSeen) groups.emplace_back();
-    return groups.back();
-  };
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("platform ", 0) == 0) {
-      groups.emplace_back();
-      groups.back().platform = ReadPlatformLine(line);
-    } else if (line.rfind("probe ", 0) == 0) {
-      const std::string way = Field(line, "path");
-      FormatProbe& probe = current().probe;
-      ProbedWay& probed = way == "texture" ? probe.texture : probe.copy;
-      probed.seen = true;
-      probed.failed = !Field(line, "failed").empty();
-      for (int i = 0; i < 4 && !probed.failed; ++i) {
-        probed.failed = !ReadRgb(Field(line, kQuadrantNames[i]), probed.colours[i]);
-      }
-    } else if (line.rfind("helper ", 0) == 0) {
-      current().helperCalls.push_back(ReadRequest(line));
-    } else if (line.rfind("allocation ", 0) == 0) {
-      AllocationGroup& group = current();
-      group.allocation = ReadRequest(line);
-      group.allocationSeen = true;
-    }
-  }
-  return groups;
-}
 
 TakenWay WayTaken(const AllocationGroup& group) {
   if (!group.allocationSeen || Failed(group.allocation.hr)) return TakenWay::None;

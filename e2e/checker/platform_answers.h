@@ -18,31 +18,9 @@
 
 #include "bitmap.h"
 #include "finding.h"
-#include "scripted_report.h"
+#include "player_report.h"
 
 namespace e2e {
-
-// "probe format=F path=texture|copy red=R,G,B green=... blue=... yellow=..."
-struct ProbedWay {
-  bool seen = false;
-  bool failed = false;  // "... path=P failed=0x..."
-  Rgb colours[4];       // red, green, blue and yellow quadrants
-};
-struct FormatProbe {
-  ProbedWay texture, copy;
-};
-
-// One InitializeDevice as printed: the answers about its format, its probes, the
-// helper calls and the allocation's own line.
-struct AllocationGroup {
-  PlatformAnswers platform;
-  FormatProbe probe;
-  std::vector<SurfaceRequest> helperCalls;
-  SurfaceRequest allocation;
-  bool allocationSeen = false;
-};
-
-std::vector<AllocationGroup> ReadAllocationGroups(const std::string& path);
 
 // The way the frames of an allocation went, as its helper calls show: 1 textures,
 // 2 offscreen surfaces (the copy path), 0 none made.

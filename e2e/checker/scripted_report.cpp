@@ -1,9 +1,6 @@
 #include "scripted_report.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace e2e {
 namespace {
@@ -26,33 +23,14 @@ unsigned long FirstRequestFlags(const Case& c) {
 
 }  // namespace
 
-PlatformAnswers ReadPlatformLine(const std::string& line) {
-  PlatformAnswers answers;
-  answers.seen = true;
-  answers.format = Field(line, "format");
-  answers.display = Field(line, "display");
-  answers.texture = Field(line, "texture") == "1";
-  answers.offscreen = Field(line, "offscreen") == "1";
-  answers.conversion = Field(line, "conversion") == "1";
-  answers.helperRefuses = Field(line, "helper_refuses") == "1";
-  return answers;
-}
-
-bool ReadScriptedReport(const std::string& path, ScriptedReport& report) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("platform ", 0) == 0 && !report.platform.seen) {
-      report.platform = ReadPlatformLine(line);
-    } else if (line.rfind("helper ", 0) == 0) {
-      report.helperCalls.push_back(ReadRequest(line));
-    } else if (line.rfind("allocation ", 0) == 0) {
-      report.allocations.push_back(ReadRequest(line));
-    }
+ScriptedReport ScriptedReportOf(const std::vector<AllocationGroup>& groups) {
+  ScriptedReport report;
+  for (const AllocationGroup& group : groups) {
+    if (group.platform.seen && !report.platform.seen) report.platform = group.platform;
+    report.helperCalls.insert(report.helperCalls.end(), group.helperCalls.begin(), group.helperCalls.end());
+    if (group.allocationSeen) report.allocations.push_back(group.allocation);
   }
-  return true;
+  return report;
 }
 
 ScriptedPath ExpectedPath(const Case& c, const PlatformAnswers& platform) {

@@ -15,26 +15,19 @@
 
 #include "finding.h"
 #include "geometry_model.h"
+#include "player_report.h"
 #include "report_fields.h"
 
 namespace e2e {
 
-struct PlatformAnswers {
-  bool seen = false;
-  std::string format, display;
-  bool texture = false, offscreen = false, conversion = false;
-  bool helperRefuses = false;  // the scripted helper refuses textures of this format itself
-};
-
+// The scripted renderer's requests, in the order printed: the first answers about
+// a format, and every helper call and allocation.
 struct ScriptedReport {
   PlatformAnswers platform;
   std::vector<SurfaceRequest> helperCalls;
   std::vector<SurfaceRequest> allocations;
 };
-
-// The platform's answers about a format, from its "platform format=... texture=1 ..." line.
-PlatformAnswers ReadPlatformLine(const std::string& line);
-bool ReadScriptedReport(const std::string& path, ScriptedReport& report);
+ScriptedReport ScriptedReportOf(const std::vector<AllocationGroup>& groups);
 
 enum class ScriptedPath {
   Texture,               // the surfaces are textures; frames drawn from them

@@ -1,0 +1,33 @@
+// The checker's own command line (what each option asks: check_main.cpp); the
+// player's arguments follow "--".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct CheckerArguments {
+  bool selfTest = false;
+  std::string outputPath;    // the player's report
+  std::string baselinePath;  // the renderer's own presenter's report of the same playlist
+  int exitCode = -1;         // the player's
+  std::string bmpPath, logPath;
+  std::string referencePath;
+  bool scaled = false;
+  double bilinearBound = -1.0;  // below 0: not compared bilinearly
+  // A video file: its frame size and frame count, the format its stream arrives in,
+  // or the refusal expected.
+  std::string fileVideo;
+  int fileFrames = 0;
+  std::string surfaceFormat;
+  std::string expectedError;
+  std::string tracePath, drawnBy;  // Wine's Direct3D 9 call trace and the way every frame must be drawn
+  std::string d3d9 = "wined3d";
+  std::vector<std::string> playerArguments;
+};
+
+// False with a message for an argument it does not know (or one without its value).
+bool ParseArguments(int argc, const char* const* argv, CheckerArguments& arguments, std::string& error);
+
+}  // namespace e2e
