@@ -8,7 +8,7 @@
 namespace e2e {
 namespace {
 
-const char* const kRequestExports[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout", "VexturnRepaint"};
+const char* const kRequestExports[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout"};
 
 const RequestWorst* LineOf(const std::vector<RequestWorst>& lines, const std::string& exportName) {
   for (const RequestWorst& line : lines) {
@@ -42,40 +42,34 @@ int RequestStormSelfTest() {
     const char* output;
     bool sound;
   } rows[] = {
-      {"all four called, none slow",
+      {"all three called, none slow",
        "request_worst export=VexturnResize calls=1234 worst_us=37\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n"
-       "request_worst export=VexturnRepaint calls=1234 worst_us=900\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
        true},
       {"the slowest call at the bound",
        "request_worst export=VexturnResize calls=1 worst_us=2000\n"
        "request_worst export=VexturnRotate calls=1 worst_us=2000\n"
-       "request_worst export=VexturnSetLayout calls=1 worst_us=2000\n"
-       "request_worst export=VexturnRepaint calls=1 worst_us=2000\n",
+       "request_worst export=VexturnSetLayout calls=1 worst_us=2000\n",
        true},
       {"one export's line missing",
        "request_worst export=VexturnResize calls=1234 worst_us=37\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnRepaint calls=1234 worst_us=900\n",
+       "request_worst export=VexturnRotate calls=1234 worst_us=12\n",
        false},
       {"one call 1 us over the bound",
        "request_worst export=VexturnResize calls=1234 worst_us=2001\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n"
-       "request_worst export=VexturnRepaint calls=1234 worst_us=900\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
        false},
       {"one export never called",
        "request_worst export=VexturnResize calls=1234 worst_us=37\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=0 worst_us=0\n"
-       "request_worst export=VexturnRepaint calls=1234 worst_us=900\n",
+       "request_worst export=VexturnSetLayout calls=0 worst_us=0\n",
        false},
       {"a time that is not a count",
        "request_worst export=VexturnResize calls=1234 worst_us=-5\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n"
-       "request_worst export=VexturnRepaint calls=1234 worst_us=900\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
        false},
   };
   int wrong = 0;

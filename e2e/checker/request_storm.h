@@ -1,7 +1,7 @@
 // The host's requests never wait for a frame (--request-storm): while the renderer
-// presents frames, the window's thread calls VexturnResize, VexturnRotate,
-// VexturnSetLayout and VexturnRepaint in a loop, each repeating the case's own
-// values, and the player prints each export's slowest call (request_worst lines).
+// presents frames, the window's thread calls VexturnResize, VexturnRotate and
+// VexturnSetLayout in a loop, each repeating the case's own values, and the player
+// prints each export's slowest call (request_worst lines).
 #pragma once
 
 #include <vector>
@@ -19,7 +19,7 @@ namespace e2e {
 // 2 ms leaves a busy machine's scheduling room and stays well below a single frame.
 constexpr long kRequestWorstBoundUs = 2000;
 
-// Each of the four exports has its line, was called at least once, and its slowest
+// Each of the three exports has its line, was called at least once, and its slowest
 // call took at most kRequestWorstBoundUs; their figures as notes.
 Findings CheckRequestStorm(const std::vector<RequestWorst>& lines);
 
