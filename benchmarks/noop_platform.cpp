@@ -74,17 +74,22 @@ class NoopVertexBuffer final : public NoopUnknown<IDirect3DVertexBuffer9> {
   alignas(16) unsigned char bytes_[256] = {};
 };
 
+class NoopPixelShader final : public NoopUnknown<IDirect3DPixelShader9> {};
+
 class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
  public:
-  NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DVertexBuffer9* vertexBuffer)
-      : backBuffer_(backBuffer), copyTexture_(copyTexture), vertexBuffer_(vertexBuffer) {}
+  NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DVertexBuffer9* vertexBuffer,
+             IDirect3DPixelShader9* pixelShader)
+      : backBuffer_(backBuffer), copyTexture_(copyTexture), vertexBuffer_(vertexBuffer), pixelShader_(pixelShader) {}
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
-  // A device that copies from textures with a linear filter, as Wine's and DXVK's do.
+  // A device that copies from textures with a linear filter and runs pixel shader
+  // model 3.0, as Wine's and DXVK's do.
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override {
     *caps = D3DCAPS9{};
     caps->DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT, D3DDISPLAYMODE* mode) override {
@@ -132,11 +137,17 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD*, IDirect3DPixelShader9** shader) override {
+    *shader = pixelShader_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9*) override { return S_OK; }
 
  private:
   IDirect3DSurface9* const backBuffer_;
   IDirect3DTexture9* const copyTexture_;
   IDirect3DVertexBuffer9* const vertexBuffer_;
+  IDirect3DPixelShader9* const pixelShader_;
 };
 
 class NoopDirect3D final : public NoopUnknown<IDirect3D9> {
@@ -194,7 +205,8 @@ struct Objects {
   NoopSurface offscreenSurface{nullptr, D3DFMT_YUY2};
   NoopTexture copyTexture;
   NoopSurface copyLevel{&copyTexture, D3DFMT_X8R8G8B8};
-  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer};
+  NoopPixelShader pixelShader;
+  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer, &pixelShader};
   NoopDirect3D direct3d{&device};
   NoopRenderer textureRenderer{&videoSurface, false};
   NoopRenderer offscreenRenderer{&offscreenSurface, true};
@@ -219,6 +231,7 @@ const NoopPlatform& Noop() {
         FixedHandle<HWND__>(0x20000), &objects.direct3d,    &objects.device,           &objects.backBuffer,
         &objects.vertexBuffer,        &objects.videoSurface, &objects.videoTexture,    &objects.offscreenSurface,
         &objects.copyTexture,         &objects.copyLevel,    &objects.textureRenderer, &objects.offscreenRenderer,
+        &objects.pixelShader,
     };
   }();
   return platform;

@@ -36,6 +36,8 @@ struct NoopPlatform {
   // many drivers, and allocates offscreen surfaces: the copy path.
   IVMRSurfaceAllocatorNotify9* textureRenderer;
   IVMRSurfaceAllocatorNotify9* offscreenRenderer;
+  // What CreatePixelShader hands out.
+  IDirect3DPixelShader9* pixelShader;
 };
 
 const NoopPlatform& Noop();

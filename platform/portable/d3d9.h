@@ -32,6 +32,10 @@ constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_TEXTURE = 2;
 
+// The version a device reports in D3DCAPS9::PixelShaderVersion, and the first token
+// of a pixel shader's bytecode: 0xFFFF, then the major and the minor version.
+constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor) { return 0xFFFF0000u | (major << 8) | minor; }
+
 constexpr DWORD MakeFourCc(char a, char b, char c, char d) {
   return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
          (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
@@ -145,6 +149,7 @@ struct D3DCAPS9 {
   DWORD DevCaps2;
   DWORD TextureCaps;
   DWORD StretchRectFilterCaps;
+  DWORD PixelShaderVersion;
 };
 
 struct D3DSURFACE_DESC {
@@ -211,6 +216,11 @@ struct IDirect3DVertexBuffer9 : IDirect3DResource9 {
   ~IDirect3DVertexBuffer9() = default;
 };
 
+struct IDirect3DPixelShader9 : IUnknown {
+ protected:
+  ~IDirect3DPixelShader9() = default;
+};
+
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) = 0;
@@ -243,6 +253,8 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset,
                                                     UINT stride) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) = 0;
 
  protected:
   ~IDirect3DDevice9() = default;

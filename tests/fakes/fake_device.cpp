@@ -25,6 +25,47 @@ void Rebind(T*& held, T* incoming) {
   if (old != nullptr) old->Release();
 }
 
+// Which pixel shader versions exist: 1.1 to 1.4, 2.0, 2.x (2.1) and 3.0.
+bool IsPixelShaderVersion(DWORD version) {
+  if ((version & 0xFFFF0000u) != 0xFFFF0000u) return false;
+  const DWORD major = (version >> 8) & 0xFFu;
+  const DWORD minor = version & 0xFFu;
+  return (major == 1 && minor >= 1 && minor <= 4) || (major == 2 && minor <= 1) || (major == 3 && minor == 0);
+}
+
+// The number of tokens of a pixel shader's bytecode, end token included, or
+// nothing where the device does not take it: a version it does not run, or a
+// stream that reaches a token that cannot stand where it does before its end
+// token. Like Direct3D 9, it reads until the end token: a stream without one
+// is refused at the first token that is no instruction (or past kMaxTokens).
+std::optional<std::size_t> PixelShaderLength(const DWORD* tokens, DWORD deviceVersion) {
+  constexpr std::size_t kMaxTokens = 1u << 16;
+  constexpr DWORD kEnd = 0x0000FFFFu;
+  constexpr DWORD kComment = 0xFFFEu;
+  constexpr DWORD kDefine = 0x51u;
+  const DWORD version = tokens[0];
+  if (!IsPixelShaderVersion(version) || !IsPixelShaderVersion(deviceVersion)) return std::nullopt;
+  if ((version & 0xFFFFu) > (deviceVersion & 0xFFFFu)) return std::nullopt;
+  const bool lengthed = ((version >> 8) & 0xFFu) >= 2;  // from 2.0 on, instructions give their length
+  std::size_t at = 1;
+  while (at < kMaxTokens) {
+    const DWORD instruction = tokens[at];
+    if (instruction == kEnd) return at + 1;
+    if ((instruction & 0x80000000u) != 0) return std::nullopt;  // a parameter where an instruction belongs
+    ++at;
+    if ((instruction & 0xFFFFu) == kComment) {
+      at += (instruction >> 16) & 0x7FFFu;
+    } else if (lengthed) {
+      at += (instruction >> 24) & 0xFu;
+    } else if ((instruction & 0xFFFFu) == kDefine) {
+      at += 5;  // a register and four constants
+    } else {
+      while (at < kMaxTokens && (tokens[at] & 0x80000000u) != 0) ++at;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter)
@@ -43,6 +84,7 @@ FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight,
 void FakeDevice::OnFinalRelease() {
   Rebind<IDirect3DBaseTexture9>(boundTexture_, nullptr);
   Rebind<IDirect3DVertexBuffer9>(boundStream_, nullptr);
+  Rebind<IDirect3DPixelShader9>(boundPixelShader_, nullptr);
   Rebind<IDirect3DSurface9>(boundTarget_, nullptr);
   backBuffer_->Release();
 }
@@ -99,6 +141,7 @@ HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* caps) {
   caps->TextureCaps = textureCaps;
   caps->DevCaps2 = devCaps2;
   caps->StretchRectFilterCaps = stretchRectFilterCaps;
+  caps->PixelShaderVersion = pixelShaderVersion;
   return S_OK;
 }
 
@@ -368,7 +411,8 @@ HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     return *failed;
   }
   if (!inScene) FakePlatform::Current().ReportViolation("DrawPrimitive outside a scene");
-  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_, viewport_});
+  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_, viewport_,
+                   boundPixelShader_});
   return S_OK;
 }
 
@@ -394,6 +438,36 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, U
     Rebind(boundStream_, data);
     boundStride_ = stride;
   }
+  return S_OK;
+}
+
+HRESULT FakeDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+  if (const auto failed = Enter("CreatePixelShader", function != nullptr ? Numbers({function[0]}) : "null",
+                                E_OUTOFMEMORY)) {
+    return *failed;
+  }
+  if (function == nullptr || shader == nullptr) return D3DERR_INVALIDCALL;
+  const std::optional<std::size_t> length = PixelShaderLength(function, pixelShaderVersion);
+  if (!length) return D3DERR_INVALIDCALL;
+  FakePixelShader* const made =
+      FakePlatform::Current().Make<FakePixelShader>(this, std::vector<DWORD>(function, function + *length));
+  pixelShadersCreated.push_back(made);
+  *shader = made;
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
+  if (const auto failed = Enter("SetPixelShader", Describe(shader))) return *failed;
+  if (shader != nullptr) {
+    const auto* const fake = dynamic_cast<FakePixelShader*>(shader);
+    if (fake == nullptr) {
+      FakePlatform::Current().ReportViolation("SetPixelShader handed a foreign pixel shader");
+    } else {
+      CheckOwned("SetPixelShader", fake, fake->Owner(), fake->Destroyed());
+    }
+  }
+  pixelShadersSet.push_back(shader);
+  Rebind(boundPixelShader_, shader);
   return S_OK;
 }
 

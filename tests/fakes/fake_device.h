@@ -34,6 +34,7 @@ struct DrawRecord {
   UINT stride;
   DWORD fvf;
   D3DVIEWPORT9 viewport;  // in force when drawn
+  IDirect3DPixelShader9* pixelShader;  // bound when drawn; null: the fixed-function stage
 };
 
 // What one Clear covered: its rectangles (or the whole viewport, for none)
@@ -63,6 +64,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   DWORD textureCaps = 0;
   DWORD devCaps2 = 0;
   DWORD stretchRectFilterCaps = 0;
+  // What Wine's Direct3D 9 and DXVK report: pixel shader model 3.0.
+  DWORD pixelShaderVersion = D3DPS_VERSION(3, 0);
   // The Direct3D object that made the device: the conversions it answers for.
   const FakeDirect3D* direct3d = nullptr;
   D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
@@ -83,6 +86,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<ClearRecord> clearsDone;
   std::vector<FakeTexture*> texturesCreated;
   std::vector<FakeVertexBuffer*> vertexBuffersCreated;
+  std::vector<FakePixelShader*> pixelShadersCreated;
+  std::vector<IDirect3DPixelShader9*> pixelShadersSet;  // in order; null for an unbind
   int presents = 0;
   // Runs inside every Present, the frame's last call: what another thread does
   // then comes after the frame took up the host's requests.
@@ -96,6 +101,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DBaseTexture9* BoundTexture() const { return boundTexture_; }
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
+  IDirect3DPixelShader9* BoundPixelShader() const { return boundPixelShader_; }
   HWND Window() const { return window_; }
   const D3DVIEWPORT9& Viewport() const { return viewport_; }
   // The last matrix set for `type`, or null.
@@ -135,6 +141,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) override;
   HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset,
                                             UINT stride) override;
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override;
 
  protected:
   void OnFinalRelease() override;
@@ -155,6 +163,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   IDirect3DSurface9* boundTarget_ = nullptr;
   IDirect3DBaseTexture9* boundTexture_ = nullptr;
   IDirect3DVertexBuffer9* boundStream_ = nullptr;
+  IDirect3DPixelShader9* boundPixelShader_ = nullptr;
   // Set to the whole of render target 0 whenever a target is set, as Direct3D 9 does.
   D3DVIEWPORT9 viewport_{};
   UINT boundStride_ = 0;

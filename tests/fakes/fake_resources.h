@@ -97,4 +97,19 @@ class FakeVertexBuffer : public FakeCom<IDirect3DVertexBuffer9> {
   bool locked_ = false;
 };
 
+// A pixel shader made by one device, holding the tokens it was made from.
+class FakePixelShader : public FakeCom<IDirect3DPixelShader9> {
+ public:
+  FakePixelShader(FakeDevice* owner, std::vector<DWORD> tokens)
+      : FakeCom("pixel shader"), owner_(owner), tokens_(std::move(tokens)) {}
+
+  FakeDevice* Owner() const { return owner_; }
+  // Version token first, end token last.
+  const std::vector<DWORD>& Tokens() const { return tokens_; }
+
+ private:
+  FakeDevice* owner_;
+  std::vector<DWORD> tokens_;
+};
+
 }  // namespace vexturn::fakes
