@@ -81,9 +81,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // up goes into the scene, and `newDevice` says whether it needs a new device;
   // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
   HRESULT TakeUpMargin(const HostRequestRecord& asked, bool& newDevice) noexcept;
-  // A turn and a layout not yet taken up, acted on by a frame or a repaint on the
-  // device it has. Caller holds lock.
-  HRESULT TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept;
+  // A turn and a layout not yet taken up, given to the scene by a frame or a
+  // repaint: neither needs a device. Caller holds lock.
+  void TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept;
   // Keeps the frame just presented for repaints; caller holds lock.
   void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
@@ -106,11 +106,8 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
   // Set once per allocation: whether the frames may be blitted onto the back
-  // buffer while the picture is upright (they are drawn as the quad otherwise),
-  // and the video's own width and height, which every frame surface holds at its
-  // top-left (a larger power-of-two surface has padding beyond).
+  // buffer while the picture is upright (they are drawn as the quad otherwise).
   bool framesBlittable = false;
-  SIZE pictureSize{};
   D3DFORMAT copyTextureFormat = D3DFMT_UNKNOWN;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
   // draws. Let go with the surfaces, so it is never one of another device.

@@ -47,7 +47,7 @@ HRESULT CAllocator::RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectR
 // Straight from the renderer's surface (a texture's level or, on the copy-texture
 // path, its offscreen surface, converted by the blit) onto the back buffer.
 HRESULT CAllocator::RenderUprightBlit(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {
-  return scene.RenderUprightBlit(device.Get(), frame, pictureSize, renderTarget.Get(), aspectRatio);
+  return scene.RenderUprightBlit(device.Get(), frame, renderTarget.Get(), aspectRatio);
 }
 
 HRESULT CAllocator::RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {

@@ -16,7 +16,7 @@ HRESULT CAllocator::Repaint() {
   if (!lastFrame || !device) return S_FALSE;
 
   // A pending margin request is left to the next frame: it may need a new device.
-  if (const HRESULT hr = TakeUpTurnAndLayout(requests.Read()); FAILED(hr)) return hr;
+  TakeUpTurnAndLayout(requests.Read());
   VMR9PresentationInfo info{};
   info.lpSurf = lastFrame.Get();
   info.szAspectRatio = lastAspectRatio;

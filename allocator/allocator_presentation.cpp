@@ -49,8 +49,8 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
     return RecreateDevice();
   }
 
-  HRESULT hr = TakeUpTurnAndLayout(asked);
-  if (SUCCEEDED(hr)) hr = RenderFrame(presInfo);
+  TakeUpTurnAndLayout(asked);
+  const HRESULT hr = RenderFrame(presInfo);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return S_OK;

@@ -30,20 +30,18 @@ HRESULT CAllocator::TakeUpMargin(const HostRequestRecord& asked, bool& newDevice
   return S_OK;
 }
 
-HRESULT CAllocator::TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept {
+void CAllocator::TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept {
   if (asked.layoutSerial != takenUp.layout) {
     // Only recorded in the scene: the drawing acts on it.
     scene.SetLayout(asked.layout);
     takenUp.layout = asked.layoutSerial;
   }
-  if (asked.rotationSerial == takenUp.rotation) return S_OK;
-  // The scene turns on the device: not for a window that is gone (kept pending).
-  if (IsWindow(window) == FALSE) return kWindowGone;
-  rotation = asked.rotation;
-  // Kept pending if the scene could not turn: the next frame tries again.
-  if (const HRESULT hr = scene.Rotate(device.Get(), rotation); FAILED(hr)) return hr;
-  takenUp.rotation = asked.rotationSerial;
-  return S_OK;
+  if (asked.rotationSerial != takenUp.rotation) {
+    // Only recorded in the scene too: the placement of the next drawing turns it.
+    rotation = asked.rotation;
+    scene.Rotate(rotation);
+    takenUp.rotation = asked.rotationSerial;
+  }
 }
 
 }  // namespace vexturn::allocator

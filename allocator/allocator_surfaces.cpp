@@ -1,4 +1,6 @@
 // The renderer's video surfaces: allocation on the device, hand-out and release.
+#include <algorithm>
+
 #include "allocator/allocator.h"
 
 namespace vexturn::allocator {
@@ -8,6 +10,7 @@ using platform::LockHolder;
 namespace {
 
 constexpr DWORD kLargestPowerOfTwo = 0x80000000u;
+constexpr DWORD kLargestLong = 0x7FFFFFFFu;
 
 DWORD NextPowerOfTwo(DWORD value) {
   DWORD side = 1;
@@ -55,7 +58,10 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
 
   D3DCAPS9 caps{};
   if (const HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return hr;
-  const SIZE picture{static_cast<LONG>(allocInfo->dwWidth), static_cast<LONG>(allocInfo->dwHeight)};
+  // The video's own size, before any rounding up to powers of two; a side past
+  // the largest LONG (no device makes such a surface) is taken as that.
+  const SIZE picture{static_cast<LONG>(std::min<DWORD>(allocInfo->dwWidth, kLargestLong)),
+                     static_cast<LONG>(std::min<DWORD>(allocInfo->dwHeight, kLargestLong))};
   if (const HRESULT hr = PrepareTextureExtent(allocInfo, caps); FAILED(hr)) return hr;
   allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
 
@@ -84,13 +90,13 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     const LockHolder hold(lock);
     lastClientRect = client;
     framesBlittable = copyable;
-    pictureSize = picture;
     if (const HostRequestRecord asked = requests.Read(); asked.marginSerial != takenUp.margin) {
       bottomMargin = asked.margin;
     }
     margin = bottomMargin;
     turn = rotation;
   }
+  scene.SetVideoSize(picture);
   return scene.Prepare(device.Get(), window, turn, margin);
 }
 

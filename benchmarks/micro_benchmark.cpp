@@ -137,22 +137,22 @@ FloorObjects FloorObjectsFor(Path path) {
                       noop.copyTexture};
 }
 
-// The scene's Render in its steady state (the aspect factor unchanged, so no
-// SetTransform; the margin and the window unchanged, so no vertex moves and the
-// buffer is not locked): the margin's GetClientRect, Clear, and the scene from
-// BeginScene to EndScene.
+// The scene's Render in its steady state (the placement's inputs unchanged, so the
+// vertices do not move and the buffer is not locked, and the sampling stays as it
+// is): the placement's GetClientRect, Clear, and the scene from BeginScene to
+// EndScene. No transform: the vertices are pre-transformed.
 inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
   RECT client;
   GetClientRect(o.window, &client);
   o.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
   o.device->BeginScene();
   o.device->SetTexture(0, texture);
-  o.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  o.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  o.device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  o.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   o.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  o.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  o.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   o.device->SetStreamSource(0, o.vertexBuffer, 0, 24);
-  o.device->SetFVF(0x142);
+  o.device->SetFVF(0x104);
   o.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   o.device->SetTexture(0, nullptr);
   o.device->EndScene();

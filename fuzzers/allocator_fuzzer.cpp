@@ -91,10 +91,10 @@ constexpr const char* kFailableCalls[] = {
     "GetAdapterMonitor", "CreateDevice",     "TestCooperativeLevel", "GetDeviceCaps",  "GetDisplayMode",
     "GetCreationParameters", "Present",      "GetBackBuffer",      "CreateTexture",    "CreateVertexBuffer",
     "StretchRect",     "SetRenderTarget",    "GetRenderTarget",    "BeginScene",       "EndScene",
-    "Clear",           "SetTransform",       "SetRenderState",     "SetTexture",       "SetTextureStageState",
+    "Clear",           "SetRenderState",     "SetTexture",       "SetTextureStageState",
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
-    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "SetViewport",
+    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/allocator/attached_allocator.h"
+#include "tests/support/picture_on_screen.h"
 
 namespace vexturn::allocator {
 namespace {
@@ -21,13 +22,12 @@ constexpr RECT kTallerClient{0, 0, 800, 600};
 constexpr RECT kWiderClient{0, 0, 960, 450};
 constexpr std::int32_t kMargin = 100;
 
-// The moved edge's x for a client height and margin, in the scene's own order.
-float EdgeAt90(std::int32_t height, std::int32_t margin) {
-  return static_cast<float>(2 * (height - margin)) / static_cast<float>(height) - 1.0f;
-}
-float EdgeAt270(std::int32_t height, std::int32_t margin) {
-  return 1.0f - static_cast<float>(2 * (height - margin)) / static_cast<float>(height);
-}
+using testing::PixelArea;
+
+// 16:9 turned a quarter in the 800 x 450 back buffer: 253.125 x 450 from column
+// 273.4375, squeezed into the (450 - 100) / 450 of it above the margin.
+const testing::Box kTurnedAboveTheMargin = PixelArea(273.4375, 0, 253.125, 350);
+const testing::Box kUpright = PixelArea(0, 0, 800, 450);
 
 class HostControlTest : public AttachedAllocatorTest {
  protected:
@@ -45,19 +45,17 @@ class HostControlTest : public AttachedAllocatorTest {
   }
 
   FakeSurface& Fake(IDirect3DSurface9* surface) { return *dynamic_cast<FakeSurface*>(surface); }
-  std::vector<float> EdgesX() {
-    const scene::SceneVertex* const vertices = Access::scene(Allocator()).Vertices();
-    return {vertices[0].x, vertices[1].x, vertices[2].x, vertices[3].x};
-  }
-  std::vector<float> LastUploadX() {
-    const std::vector<std::uint8_t>& bytes = Device().uploads.back();
-    std::vector<float> xs;
-    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
-      float x = 0.0f;
-      std::memcpy(&x, bytes.data() + vertex * sizeof(scene::SceneVertex), sizeof x);
-      xs.push_back(x);
-    }
-    return xs;
+  // Where the last draw put the picture, turned by `rotation`, and that it drew
+  // the vertices the scene holds.
+  void ExpectDrawn(const testing::Box& picture, std::int32_t rotation) {
+    testing::Drawn drawn{};
+    ASSERT_TRUE(testing::DrawnOn(Device(), drawn));
+    testing::ExpectPicture(drawn, picture, rotation, false);
+    ASSERT_FALSE(Device().uploads.empty());
+    EXPECT_EQ(std::memcmp(Device().uploads.back().data(), Access::scene(Allocator()).Vertices(),
+                          scene::kSceneVertexBytes),
+              0)
+        << "the frame drew the quad it uploaded";
   }
   int Presents() { return platform.CountCalls("Present"); }
   int Draws() { return platform.CountCalls("DrawPrimitive"); }
@@ -84,8 +82,9 @@ TEST_F(HostControlTest, RepaintDrawsTheSameSurfaceAgainForTheWindowsPresentSize)
   EXPECT_EQ(session.FramesPresented(), 1) << "the renderer presented nothing more";
   // Back buffer 800x450 stretched over 800x600: at 90 degrees (16, 9) becomes (16, 12).
   EXPECT_FLOAT_EQ(Access::scene(allocator).ShownHeightPerWidth(), 16.0f / 12.0f);
-  // The margin as a frame at the new height has it.
-  EXPECT_EQ(EdgesX(), (std::vector<float>{-1.0f, -1.0f, EdgeAt90(600, kMargin), EdgeAt90(600, kMargin)}));
+  // The margin as a frame at the new height has it: 337.5 x 450 from column
+  // 231.25, squeezed to the (600 - 100) / 600 of it above the margin.
+  ExpectDrawn(PixelArea(231.25, 0, 337.5, 375), 90);
   EXPECT_EQ(Fake(shown).Container()->References(), heldBefore) << "a repaint takes no reference it keeps";
 
   // The allocator holds exactly one reference to the last frame and moves it on.
@@ -283,23 +282,19 @@ TEST_F(HostControlTest, RotateAcceptsTheFourQuarterTurnsAndRefusesEveryOtherAngl
 TEST_F(HostControlTest, EachRotationTakesItsOwnMarginFromTheFullSquareAtTheNextFrame) {
   struct Step {
     std::int32_t rotation;
-    std::vector<float> edgesX;  // vertices 0 to 3
-    float upX;
-    float upY;
+    testing::Box picture;
     float videoAspect;  // (16, 9) formed as cx / cy at quarter turns, cy / cx otherwise
   };
-  const float at90 = EdgeAt90(450, kMargin);
-  const float at270 = EdgeAt270(450, kMargin);
   const Step steps[] = {
-      {0, {-1.0f, -1.0f, 1.0f, 1.0f}, 0.0f, 1.0f, 9.0f / 16.0f},
-      {270, {at270, at270, 1.0f, 1.0f}, 1.0f, 0.0f, 16.0f / 9.0f},
-      // From 270 straight to 90: the edge 270 moved goes back to the square.
-      {90, {-1.0f, -1.0f, at90, at90}, -1.0f, 0.0f, 16.0f / 9.0f},
-      {180, {-1.0f, -1.0f, 1.0f, 1.0f}, 0.0f, -1.0f, 9.0f / 16.0f},
-      {270, {at270, at270, 1.0f, 1.0f}, 1.0f, 0.0f, 16.0f / 9.0f},
+      {0, kUpright, 9.0f / 16.0f},
+      {270, kTurnedAboveTheMargin, 16.0f / 9.0f},
+      // From 270 straight to 90: the same rectangle, turned the other way.
+      {90, kTurnedAboveTheMargin, 16.0f / 9.0f},
+      {180, kUpright, 9.0f / 16.0f},
+      {270, kTurnedAboveTheMargin, 16.0f / 9.0f},
   };
   StartPlaying(90);
-  ASSERT_EQ(EdgesX(), (std::vector<float>{-1.0f, -1.0f, at90, at90}));
+  ExpectDrawn(kTurnedAboveTheMargin, 90);
   CAllocator& allocator = Allocator();
 
   for (const Step& step : steps) {
@@ -312,13 +307,7 @@ TEST_F(HostControlTest, EachRotationTakesItsOwnMarginFromTheFullSquareAtTheNextF
     EXPECT_EQ(Access::rotation(allocator), step.rotation);
     EXPECT_FALSE(Access::rotationPending(allocator));
     EXPECT_EQ(Access::scene(allocator).Rotation(), step.rotation);
-    EXPECT_EQ(EdgesX(), step.edgesX);
-    EXPECT_EQ(LastUploadX(), step.edgesX) << "the frame drew the quad it uploaded";
-    // The view's second column is the camera's up axis.
-    const D3DMATRIX* const view = Device().LastTransform(D3DTS_VIEW);
-    ASSERT_NE(view, nullptr);
-    EXPECT_NEAR(view->_12, step.upX, 1e-6f);
-    EXPECT_NEAR(view->_22, step.upY, 1e-6f);
+    ExpectDrawn(step.picture, step.rotation);
     EXPECT_FLOAT_EQ(Access::scene(allocator).ShownHeightPerWidth(), step.videoAspect);
   }
   EXPECT_EQ(DevicesMade(), 1u) << "a turn needs no new device";
@@ -330,8 +319,7 @@ TEST_F(HostControlTest, RotationIsTakenUpByARepaintWhilePaused) {
   ASSERT_EQ(session.Rotate(270), S_OK);
   EXPECT_EQ(session.Repaint(), S_OK);
   EXPECT_EQ(Access::scene(Allocator()).Rotation(), 270);
-  const float at270 = EdgeAt270(450, kMargin);
-  EXPECT_EQ(EdgesX(), (std::vector<float>{at270, at270, 1.0f, 1.0f}));
+  ExpectDrawn(kTurnedAboveTheMargin, 270);
 }
 
 TEST_F(HostControlTest, RotationAskedForDuringARecreationReachesTheNewDevicesScene) {
@@ -341,24 +329,27 @@ TEST_F(HostControlTest, RotationAskedForDuringARecreationReachesTheNewDevicesSce
   ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);  // re-created, then allocated again and drawn
   ASSERT_EQ(DevicesMade(), 2u);
   EXPECT_EQ(Access::scene(Allocator()).Rotation(), 90);
-  const D3DMATRIX* const view = Device().LastTransform(D3DTS_VIEW);
-  ASSERT_NE(view, nullptr);
-  EXPECT_NEAR(view->_12, -1.0f, 1e-6f) << "the new device's camera is turned";
+  // The new device's 960 x 450 back buffer, no margin left (the new device came
+  // with margin 0): 253.125 x 450 from column 353.4375, turned.
+  ExpectDrawn(PixelArea(353.4375, 0, 253.125, 450), 90);
 }
 
-TEST_F(HostControlTest, FailedTurnIsAnsweredAndTriedAgainByTheNextFrame) {
+// A turn needs nothing of the device: one asked for is taken up by the next
+// frame even when that frame's drawing fails, and the frame after draws it.
+TEST_F(HostControlTest, TurnIsTakenUpByAFrameWhoseDrawingFails) {
   StartPlaying(0);
   ASSERT_EQ(session.Rotate(90), S_OK);
-  platform.FailNth("SetTransform", 1, D3DERR_INVALIDCALL);
+  platform.FailNth("BeginScene", 1, D3DERR_INVALIDCALL);
   platform.ClearLog();
 
   EXPECT_EQ(session.PresentFrame(kWide), D3DERR_INVALIDCALL);
   EXPECT_EQ(Presents(), 0);
-  EXPECT_TRUE(Access::rotationPending(Allocator()));
+  EXPECT_FALSE(Access::rotationPending(Allocator()));
+  EXPECT_EQ(Access::scene(Allocator()).Rotation(), 90);
 
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
-  EXPECT_FALSE(Access::rotationPending(Allocator()));
-  EXPECT_NEAR(Device().LastTransform(D3DTS_VIEW)->_12, -1.0f, 1e-6f);
+  ExpectDrawn(kTurnedAboveTheMargin, 90);
+  EXPECT_TRUE(Device().transforms.empty());
 }
 
 }  // namespace

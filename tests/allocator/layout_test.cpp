@@ -75,12 +75,20 @@ TEST_F(LayoutTest, LayoutAndTurnAreRecordedWhileAFrameHoldsTheLock) {
   EXPECT_EQ(Access::scene(allocator).Rotation(), 270);
 }
 
+// The margin is kept clear by the quad's vertices: drawn with the whole back
+// buffer as the viewport, the quad never reaches below the rows above the margin.
+void ExpectClearOf(const Drawn& drawn, double rowsAbove) {
+  EXPECT_EQ(drawn.viewport.Y, 0u);
+  EXPECT_EQ(drawn.viewport.Height, 450u);
+  EXPECT_LE(drawn.shown.bottom, rowsAbove - 0.5 + testing::kTolerance);
+}
+
 TEST_F(LayoutTest, ALayoutBeforeTheFirstFrameIsTheFirstFramesLayout) {
   StartPlaying(0, &kAboveTheMarginOnBlack);
 
   const Drawn drawn = LastDraw();
-  EXPECT_EQ(drawn.viewport.Height, 350u);
   ExpectPicture(drawn, kAboveTheMargin, 0, false);
+  ExpectClearOf(drawn, 350);
   ExpectBackgroundEverywhere(Device(), 0xFF000000u);
 }
 
@@ -94,7 +102,7 @@ TEST_F(LayoutTest, TheLayoutIsKeptAcrossANewDevice) {
   // 16:9 in the 960 x 350 above the margin.
   const Drawn drawn = LastDraw();
   EXPECT_EQ(drawn.viewport.Width, 960u);
-  EXPECT_EQ(drawn.viewport.Height, 350u);
+  ExpectClearOf(drawn, 350);
   ExpectPicture(drawn, PixelArea(1520.0 / 9.0, 0, 5600.0 / 9.0, 350), 0, false);
   ExpectBackgroundEverywhere(Device(), 0xFF000000u);
 }
@@ -148,19 +156,20 @@ TEST_F(LayoutTest, AStretchedBackBufferKeepsTheMarginInWindowPixelsAndTheAspect)
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
 
   const Drawn drawn = LastDraw();
-  EXPECT_EQ(drawn.viewport.Height, 250u);
+  ExpectClearOf(drawn, 250);
   ExpectPicture(drawn, PixelArea(2600.0 / 9.0, 0, 2000.0 / 9.0, 250), 0, false);
   ExpectBackgroundEverywhere(Device(), 0xFF000000u);
   EXPECT_EQ(DevicesMade(), 1u);
 }
 
-TEST_F(LayoutTest, EveryFrameClearsTheWholeBackBufferAfterTheLastOneNarrowedTheViewport) {
+TEST_F(LayoutTest, EveryFrameClearsTheWholeBackBufferAndKeepsTheMarginClear) {
   StartPlaying(0, &kAboveTheMarginOnBlack);
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
     ASSERT_EQ(session.PresentFrame(kWide), S_OK);
     ExpectBackgroundEverywhere(Device(), 0xFF000000u);
-    EXPECT_EQ(LastDraw().viewport.Height, 350u);
+    ExpectClearOf(LastDraw(), 350);
+    EXPECT_EQ(platform.CountCalls("SetViewport"), 0);
   }
 }
 

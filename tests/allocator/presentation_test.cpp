@@ -408,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"MarginRequestPending", true, true, false, false, false, {"GetClientRect", "IsWindow"}},
         GoneCase{"DeviceNotMadeAgain", true, false, true, false, false, {"IsWindow"}},
         GoneCase{"MonitorChanged", true, false, false, true, false, {"GetAdapterMonitor", "IsWindow"}},
-        GoneCase{"RotationPending", false, false, false, false, true, {"GetAdapterMonitor", "IsWindow"}}),
+        GoneCase{"RotationPending", false, false, false, false, true,
+                 {"GetAdapterMonitor", "GetClientRect", "IsWindow"}}),
     [](const ::testing::TestParamInfo<GoneCase>& param) { return std::string(param.param.name); });
 
 // --- every re-creation --------------------------------------------------------------

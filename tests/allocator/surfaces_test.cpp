@@ -33,7 +33,15 @@ class SurfacesTest : public AttachedAllocatorTest {
     }
     return list.Size() != 0;
   }
-  const scene::SceneVertex* Vertices() { return Access::scene(Allocator()).Vertices(); }
+  // The quad the scene draws for a frame: the vertices are placed by the frame,
+  // so one square frame is drawn first (letterboxed, the whole picture shows),
+  // from a texture of the device that stands in for the renderer's surface.
+  const scene::SceneVertex* Vertices() {
+    FakeTexture* const frame = platform.Make<FakeTexture>(&Device(), 16, 16, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
+    EXPECT_EQ(Access::scene(Allocator()).Render(&Device(), frame, SIZE{1, 1}), S_OK);
+    frame->Release();
+    return Access::scene(Allocator()).Vertices();
+  }
 };
 
 bool SameRecord(const VMR9AllocationInfo& a, const VMR9AllocationInfo& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -68,7 +68,6 @@ struct Step {
   D3DFORMAT lastBackBufferFormat;
   std::optional<HMONITOR> lastMonitorToRenderer;
   bool copyTexture;
-  float backBufferAspect;
 };
 
 // How the library answers when the injected call fails inside a step.
@@ -99,7 +98,6 @@ bool DesktopFormatBackBuffer(const Step& step) { return step.lastBackBufferForma
 bool NoMonitorToRenderer(const Step& step) {
   return step.lastMonitorToRenderer.has_value() && *step.lastMonitorToRenderer == nullptr;
 }
-bool SquareBackBufferAspect(const Step& step) { return step.backBufferAspect == 1.0f; }
 
 // Every platform call that the session's steps make, and what its failure leads to.
 // A failure for which no rule exists is reported: the table must cover the session.
@@ -132,12 +130,10 @@ constexpr Rule kRules[] = {
     // The first surface's description (an unread one is drawn as the quad, with
     // alpha), then the back buffer's.
     {"InitializeDevice", "GetDesc", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
-    {"InitializeDevice", "GetDesc", 2, Outcome::kGoesOn, S_OK, SquareBackBufferAspect,
-     "an unread back buffer counts as square"},
+    {"InitializeDevice", "GetDesc", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"InitializeDevice", "CreateVertexBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Unlock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
-    {"InitializeDevice", "SetTransform", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
 
     // Presentation: the pending request, the monitor test and the re-creation.
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
@@ -154,11 +150,11 @@ constexpr Rule kRules[] = {
     {"PresentImage", "GetContainer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "GetSurfaceLevel", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "StretchRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
-    {"PresentImage", "SetTransform", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    // Point or linear sampling, set where the picture's texels change between one pixel each and not.
+    {"PresentImage", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
-    {"PresentImage", "SetViewport", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "BeginScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "SetTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage", "SetTextureStageState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
@@ -279,7 +275,7 @@ class SessionRun {
 
   void Observe(const RendererSession& session, const SessionCall& call) {
     Step step{call.name, call.failableBefore, call.failableAfter, call.result, session.AllocatedRecord(),
-              D3DFMT_FORCE_DWORD, std::nullopt, false, 0.0f};
+              D3DFMT_FORCE_DWORD, std::nullopt, false};
     const auto& direct3ds = platform_.Direct3DObjects();
     if (!direct3ds.empty() && !direct3ds.back()->creations.empty()) {
       step.lastBackBufferFormat = direct3ds.back()->creations.back().parameters.BackBufferFormat;
@@ -287,7 +283,6 @@ class SessionRun {
     if (!session.Renderer().monitorsSeen.empty()) step.lastMonitorToRenderer = session.Renderer().monitorsSeen.back();
     if (CAllocator* const allocator = Live(session)) {
       step.copyTexture = static_cast<bool>(AllocatorTestAccess::copyTexture(*allocator));
-      step.backBufferAspect = AllocatorTestAccess::scene(*allocator).BackBufferAspect();
       if (!lockHeldSeen_ && !AllocatorTestAccess::LockIsFree(*allocator)) {
         lockHeldSeen_ = true;
         problems_.push_back(std::string("the lock is held after ") + call.name);

@@ -92,10 +92,13 @@ class PlaneSceneCopyTest : public testing::PlatformTest {
     device->stretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     texture = platform.Make<fakes::FakeTexture>(device, textureWidth, textureHeight, 0, D3DFMT_X8R8G8B8,
                                                 D3DPOOL_DEFAULT);
+    // The video fills the texture unless a test gives it a size of its own.
+    scene->SetVideoSize(SIZE{static_cast<LONG>(textureWidth), static_cast<LONG>(textureHeight)});
   }
   HRESULT Copy(SIZE picture, SIZE aspectRatio) {
     device->SetRenderTarget(0, device->BackBuffer());
-    return scene->RenderUprightBlit(device, texture->Level(), picture, device->BackBuffer(), aspectRatio);
+    scene->SetVideoSize(picture);
+    return scene->RenderUprightBlit(device, texture->Level(), device->BackBuffer(), aspectRatio);
   }
   HRESULT Draw(SIZE aspectRatio) {
     device->SetRenderTarget(0, device->BackBuffer());
@@ -131,7 +134,8 @@ TEST_P(PlaneSceneCopyRects, CopiesOntoThePixelsTheQuadCoversAndFillsOnlyTheRest)
   ASSERT_EQ(Draw(c.aspect), S_OK);
   Drawn drawn{};
   ASSERT_TRUE(DrawnOn(*device, drawn));
-  const RECT covered = CoveredByTopLeftRule(drawn.box, drawn.viewport);
+  // The quad itself: the picture as far as it shows.
+  const RECT covered = CoveredByTopLeftRule(drawn.shown, drawn.viewport);
   EXPECT_TRUE(SameRect(covered, c.dest)) << "the case's own figure " << Text(c.dest) << ", the quad's "
                                          << Text(covered);
 
@@ -263,7 +267,8 @@ TEST_F(PlaneSceneCopyTest, FillsTheBandsOfEachNewBackBuffer) {
   ASSERT_EQ(scene->Prepare(taller, window, 0, 200), S_OK);
   const std::size_t clearsBefore = taller->clearsDone.size();
   taller->SetRenderTarget(0, taller->BackBuffer());
-  ASSERT_EQ(scene->RenderUprightBlit(taller, frame->Level(), SIZE{640, 360}, taller->BackBuffer(), SIZE{16, 9}), S_OK);
+  scene->SetVideoSize(SIZE{640, 360});
+  ASSERT_EQ(scene->RenderUprightBlit(taller, frame->Level(), taller->BackBuffer(), SIZE{16, 9}), S_OK);
   ASSERT_EQ(taller->stretches.size(), 1u);
   EXPECT_TRUE(SameRect(taller->stretches.back().destArea, RECT{0, 25, 800, 475}));
   ExpectFilledExactlyAround(*taller, taller->stretches.back().destArea, clearsBefore);

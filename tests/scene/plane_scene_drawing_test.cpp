@@ -1,18 +1,12 @@
-// CPlaneScene's Prepare, Render and ApplyBottomMargin over the fake device.
-//
-// Expected matrices come from the project's own MakeFitPerspective, MakeLookAt and
-// FitScale (tested on their own) fed with the constants written here as bit
-// patterns, plus the half-pixel offset computed here, so a wrong field of view, eye
-// distance, up vector, aspect or offset shows as a different matrix. Where the
-// picture lands is checked too, by carrying the quad through the matrices the device
-// got and Direct3D's viewport mapping. Expected vertex positions are computed by the margin formula in its own
-// order, 1 - float(2n) / float(h) and float(2n) / float(h) - 1, and compared
-// bit-exactly; every worked value is checked against them too, within rounding.
+// CPlaneScene's Prepare and Render over the fake device: the calls and states of
+// each, where the quad's pre-transformed vertices put the picture (positions and
+// texture coordinates, read back from the vertex buffer the device drew from),
+// point or linear sampling, the uploads, and the bottom margin kept clear by the
+// vertices. Expected rectangles are the layout's rules in pixels, written out in
+// each case or worked out here from the margin's own formula.
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/matrices.h"
 #include "scene/plane_scene.h"
 #include "tests/fakes/fake_device.h"
 #include "tests/fakes/fake_resources.h"
@@ -35,95 +28,58 @@ namespace vexturn::scene {
 namespace {
 
 namespace testing_support = vexturn::testing;
+using testing_support::Box;
+using testing_support::Drawn;
+using testing_support::DrawnOn;
+using testing_support::kTolerance;
+using testing_support::PixelArea;
 
-// The vertex buffer's layout: FVF 0x142, stride 24.
+// The vertex buffer's layout: FVF 0x104 (D3DFVF_XYZRHW | D3DFVF_TEX1), stride 24.
 static_assert(sizeof(SceneVertex) == 24);
 static_assert(offsetof(SceneVertex, x) == 0);
 static_assert(offsetof(SceneVertex, y) == 4);
 static_assert(offsetof(SceneVertex, z) == 8);
-static_assert(offsetof(SceneVertex, diffuse) == 12);
+static_assert(offsetof(SceneVertex, rhw) == 12);
 static_assert(offsetof(SceneVertex, u) == 16);
 static_assert(offsetof(SceneVertex, v) == 20);
-static_assert(kSceneFvf == 0x142);
+static_assert(kSceneFvf == 0x104);
 static_assert(kSceneVertexBytes == 96);
-
-// --- Expected values ------------------------------------------------------------
-
-const float kFieldOfViewY = std::bit_cast<float>(0x3F490FDBu);  // pi/4
-// Where the quad of half-size 1 exactly fills the projection's shorter side: at the
-// projection's own scale, cot(pi/8) = 2.41421342 in single precision.
-const D3DVECTOR kEye{0.0f, 0.0f, -FitScale(kFieldOfViewY)};
-const D3DVECTOR kTarget{0.0f, 0.0f, 0.0f};
-constexpr float kBackBufferAspect = 800.0f / 600.0f;
 
 // Not a code any fake answers by itself, so it can only come from the injection.
 const HRESULT kInjected = MakeHresult(0x8876ABCDu);
 const HRESULT kOtherInjected = MakeHresult(0x8876ABCEu);
-
-// Half a pixel of a back buffer `pixels` wide is 1/pixels of normalised device
-// coordinates (which span 2): -1/width moves the picture left, +1/height up. A side
-// of 0 pixels gets no offset.
-float HalfPixelLeft(UINT width) { return width == 0 ? 0.0f : -1.0f / static_cast<float>(width); }
-float HalfPixelUp(UINT height) { return height == 0 ? 0.0f : 1.0f / static_cast<float>(height); }
-
-// The fit projection for `aspect` with the half-pixel offset of a width x height
-// back buffer in its third row (_31, _32), everything else as MakeFitPerspective has it.
-D3DMATRIX ExpectedProjection(float aspect, UINT width = 800, UINT height = 600) {
-  D3DMATRIX projection;
-  MakeFitPerspective(projection, kFieldOfViewY, aspect, 1.0f, 100.0f);
-  projection._31 = HalfPixelLeft(width);
-  projection._32 = HalfPixelUp(height);
-  return projection;
-}
-
-D3DMATRIX ExpectedView(const D3DVECTOR& up) {
-  D3DMATRIX view;
-  return MakeLookAt(view, kEye, kTarget, up);
-}
-
-std::array<std::uint32_t, 16> Bits(const D3DMATRIX& matrix) {
-  return std::bit_cast<std::array<std::uint32_t, 16>>(matrix);
-}
-
-::testing::AssertionResult SameMatrix(const D3DMATRIX& expected, const D3DMATRIX* actual) {
-  if (actual == nullptr) return ::testing::AssertionFailure() << "no matrix was set";
-  const auto want = Bits(expected);
-  const auto got = Bits(*actual);
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (want[i] != got[i]) {
-      return ::testing::AssertionFailure() << "element _" << (i / 4 + 1) << (i % 4 + 1) << ": expected "
-                                           << std::bit_cast<float>(want[i]) << ", got "
-                                           << std::bit_cast<float>(got[i]);
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameFloat(float expected, float actual) {
-  if (std::bit_cast<std::uint32_t>(expected) == std::bit_cast<std::uint32_t>(actual)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual;
-}
 
 std::vector<std::uint8_t> BytesOf(const SceneVertex* vertices) {
   const auto* const first = reinterpret_cast<const std::uint8_t*>(vertices);
   return {first, first + kSceneVertexBytes};
 }
 
-std::array<SceneVertex, kSceneVertexCount> CopyOf(const SceneVertex* vertices) {
-  std::array<SceneVertex, kSceneVertexCount> copy;
-  std::memcpy(copy.data(), vertices, kSceneVertexBytes);
-  return copy;
+// The vertices the last draw read: the bytes of the vertex buffer bound to it.
+::testing::AssertionResult DrawnVertices(const fakes::FakeDevice& device, SceneVertex (&vertices)[kSceneVertexCount]) {
+  if (device.draws.empty()) return ::testing::AssertionFailure() << "nothing drawn";
+  const auto* const buffer = dynamic_cast<const fakes::FakeVertexBuffer*>(device.draws.back().stream);
+  if (buffer == nullptr || buffer->Bytes().size() != kSceneVertexBytes) {
+    return ::testing::AssertionFailure() << "no quad in the stream";
+  }
+  std::memcpy(vertices, buffer->Bytes().data(), kSceneVertexBytes);
+  return ::testing::AssertionSuccess();
 }
 
-bool SameVertex(const SceneVertex& a, const SceneVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The minification and magnification filters, as the device last had them set.
+DWORD LastFilter(const fakes::FakeDevice& device, D3DSAMPLERSTATETYPE state) {
+  for (auto entry = device.samplerStates.rbegin(); entry != device.samplerStates.rend(); ++entry) {
+    if (entry->state == state) return entry->value;
+  }
+  return 0xFFFFFFFFu;
+}
 
 // --- Fixture --------------------------------------------------------------------
 
-// One 800 x 600 window and device, a frame texture of that device and a new scene.
+// One 800 x 600 window and device, a 640 x 480 frame texture of that device holding
+// a video of its own size, and a new scene.
 class PlaneSceneTest : public vexturn::testing::PlatformTest {
  protected:
+  void SetUp() override { scene->SetVideoSize(SIZE{640, 480}); }
   void TearDown() override {
     scene.reset();
     texture->Release();
@@ -163,9 +119,11 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 // A device with a back buffer of another size and a frame texture of its own.
 class OtherDevice {
  public:
-  OtherDevice(fakes::FakePlatform& platform, HWND window, UINT width, UINT height)
+  OtherDevice(fakes::FakePlatform& platform, HWND window, UINT width, UINT height, UINT textureWidth = 640,
+              UINT textureHeight = 480)
       : device(platform.Make<fakes::FakeDevice>(window, width, height, 0)),
-        texture(platform.Make<fakes::FakeTexture>(device, 640, 480, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT)) {}
+        texture(platform.Make<fakes::FakeTexture>(device, textureWidth, textureHeight, 0, D3DFMT_X8R8G8B8,
+                                                  D3DPOOL_DEFAULT)) {}
   ~OtherDevice() {
     texture->Release();
     device->Release();
@@ -186,17 +144,17 @@ using PlaneScenePrepare = PlaneSceneTest;
 TEST_F(PlaneScenePrepare, MakesItsCallsInOrder) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
 
+  // No transform and no viewport: the vertices are already in the back buffer's pixels.
   const std::vector<std::string> expected = {
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetRenderState",     "SetRenderState",
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetSamplerState",    "SetSamplerState",
       "SetSamplerState", "SetSamplerState", "SetSamplerState", "GetBackBuffer",      "GetDesc",
-      "CreateVertexBuffer", "Lock",         "Unlock",          "SetTransform",       "SetTransform",
+      "CreateVertexBuffer", "Lock",         "Unlock",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   EXPECT_EQ(ArgumentsOf("GetBackBuffer"), "0,0,0");  // swap chain 0, back buffer 0, mono
-  ASSERT_EQ(device->transforms.size(), 2u);
-  EXPECT_EQ(device->transforms[0].type, D3DTS_PROJECTION);
-  EXPECT_EQ(device->transforms[1].type, D3DTS_VIEW);
+  EXPECT_TRUE(device->transforms.empty());
+  EXPECT_TRUE(device->viewportsSet.empty());
   // The back buffer's surface is handed back: the device's own two references remain.
   EXPECT_EQ(device->BackBuffer()->References(), 2);
 }
@@ -210,10 +168,11 @@ TEST_F(PlaneScenePrepare, SetsTheFixedRenderAndSamplerStates) {
       {0, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {0, D3DRS_ALPHATESTENABLE, TRUE},
       {0, D3DRS_ALPHAREF, 0x10},                  {0, D3DRS_ALPHAFUNC, D3DCMP_GREATER},
   };
+  // Linear until a frame lands texel for pixel; the texture has one level.
   const std::vector<fakes::StateValue> samplerStates = {
       {0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}, {0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
       {0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},   {0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
-      {0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},
+      {0, D3DSAMP_MIPFILTER, D3DTEXF_NONE},
   };
   EXPECT_EQ(device->renderStates, renderStates);
   EXPECT_EQ(device->samplerStates, samplerStates);
@@ -228,7 +187,7 @@ TEST_F(PlaneScenePrepare, CreatesADynamicDefaultPoolBufferAndUploadsTheQuadDisca
   EXPECT_EQ(buffer->Length(), 96u);
   // Dynamic without write-only: the usage that shares Wine's block of upload memory.
   EXPECT_EQ(buffer->Usage(), D3DUSAGE_DYNAMIC);
-  EXPECT_EQ(buffer->Fvf(), 0x142u);
+  EXPECT_EQ(buffer->Fvf(), 0x104u);
   EXPECT_EQ(buffer->Pool(), D3DPOOL_DEFAULT);
   EXPECT_EQ(ArgumentsOf("Lock"), "0,96,8192");
   ASSERT_EQ(device->uploads.size(), 1u);
@@ -237,106 +196,37 @@ TEST_F(PlaneScenePrepare, CreatesADynamicDefaultPoolBufferAndUploadsTheQuadDisca
   EXPECT_EQ(buffer->References(), 1);  // the scene's own
 }
 
-struct CameraCase {
-  const char* name;
-  std::int32_t rotation;
-  D3DVECTOR up;
-};
-
-using PlaneScenePrepareCamera = PlaneSceneCaseTest<CameraCase>;
-
-TEST_P(PlaneScenePrepareCamera, LooksAtTheQuadWithTheRotationsUpVector) {
-  const CameraCase& c = GetParam();
-  ASSERT_EQ(PrepareScene(c.rotation, 0), S_OK);
-
-  EXPECT_TRUE(SameMatrix(ExpectedProjection(kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
-  EXPECT_TRUE(SameMatrix(ExpectedView(c.up), device->LastTransform(D3DTS_VIEW)));
-  EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 1);
-  EXPECT_EQ(device->TransformCount(D3DTS_VIEW), 1);
-  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
-  EXPECT_TRUE(SameFloat(kBackBufferAspect, scene->BackBufferAspect()));
-}
-
-INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneScenePrepareCamera,
-                         ::testing::Values(CameraCase{"Upright", 0, {0.0f, 1.0f, 0.0f}},
-                                           CameraCase{"QuarterTurnClockwise", 90, {-1.0f, 0.0f, 0.0f}},
-                                           CameraCase{"UpsideDown", 180, {0.0f, -1.0f, 0.0f}},
-                                           CameraCase{"QuarterTurnAnticlockwise", 270, {1.0f, 0.0f, 0.0f}},
-                                           CameraCase{"FortyFiveIsUpright", 45, {0.0f, 1.0f, 0.0f}},
-                                           CameraCase{"MinusNinetyIsUpright", -90, {0.0f, 1.0f, 0.0f}},
-                                           CameraCase{"ThreeSixtyIsUpright", 360, {0.0f, 1.0f, 0.0f}}),
-                         CaseName<CameraCase>);
-
-struct BackBufferCase {
-  const char* name;
-  UINT width;
-  UINT height;
-  float aspect;
-  // The half-pixel offset: 1/width and 1/height of normalised device coordinates,
-  // written out as the floats nearest 1/width and 1/height (9 digits, which name one
-  // float each; exact where the side is a power of two).
-  float offsetX;  // _31
-  float offsetY;  // _32
-};
-
-using PlaneScenePrepareBackBuffer = PlaneSceneCaseTest<BackBufferCase>;
-
-TEST_P(PlaneScenePrepareBackBuffer, ProjectsForTheBackBuffersShapeAndPixels) {
-  const BackBufferCase& c = GetParam();
-  fakes::FakeDevice* const other = platform.Make<fakes::FakeDevice>(window, c.width, c.height, 0);
-  {
-    CPlaneScene shaped;
-    ASSERT_EQ(shaped.Prepare(other, window, 0, 0), S_OK);
-    EXPECT_TRUE(SameFloat(c.aspect, shaped.BackBufferAspect()));
-    const D3DMATRIX* const projection = other->LastTransform(D3DTS_PROJECTION);
-    EXPECT_TRUE(SameMatrix(ExpectedProjection(c.aspect, c.width, c.height), projection));
-    ASSERT_NE(projection, nullptr);
-    EXPECT_TRUE(SameFloat(c.offsetX, projection->_31));
-    EXPECT_TRUE(SameFloat(c.offsetY, projection->_32));
-    // A zero-sized side leaves no infinity or NaN behind.
-    for (const std::uint32_t bits : Bits(*projection)) EXPECT_TRUE(std::isfinite(std::bit_cast<float>(bits)));
-  }
-  other->Release();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    PlaneScene, PlaneScenePrepareBackBuffer,
-    ::testing::Values(BackBufferCase{"Landscape", 800, 600, 800.0f / 600.0f, -0.00124999997f, 0.00166666671f},
-                      BackBufferCase{"Portrait", 600, 800, 600.0f / 800.0f, -0.00166666671f, 0.00124999997f},
-                      BackBufferCase{"Wide", 1920, 1080, 1920.0f / 1080.0f, -0.00052083336f, 0.00092592591f},
-                      BackBufferCase{"Square", 512, 512, 1.0f, -0x1p-9f, 0x1p-9f},
-                      BackBufferCase{"OddSizes", 517, 333, 517.0f / 333.0f, -0.00193423603f, 0.00300300308f},
-                      BackBufferCase{"OnePixel", 1, 1, 1.0f, -1.0f, 1.0f},
-                      BackBufferCase{"ZeroHeightIsSquare", 640, 0, 1.0f, -0.00156250002f, 0.0f},
-                      BackBufferCase{"Empty", 0, 0, 1.0f, 0.0f, 0.0f},
-                      BackBufferCase{"ZeroWidth", 0, 480, 0.0f, 0.0f, 0.00208333344f}),
-    CaseName<BackBufferCase>);
-
-TEST_F(PlaneScenePrepare, UnreadableBackBufferDescriptionCountsAsSquare) {
+// An unread back buffer is taken at the window's client size, the size a windowed
+// back buffer is made at: the picture still shows, placed for it.
+TEST_F(PlaneScenePrepare, UnreadableBackBufferDescriptionTakesTheClientSize) {
   platform.FailAlways("GetDesc", kInjected);
 
   EXPECT_EQ(PrepareScene(0, 0), S_OK);
-  EXPECT_TRUE(SameFloat(1.0f, scene->BackBufferAspect()));
-  // Nor is the back buffer's size known, so there is no half-pixel offset either.
-  EXPECT_TRUE(SameMatrix(ExpectedProjection(1.0f, 0, 0), device->LastTransform(D3DTS_PROJECTION)));
   EXPECT_EQ(device->BackBuffer()->References(), 2);
+  ASSERT_EQ(RenderFrame(SIZE{16, 9}), S_OK);
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  testing_support::ExpectPicture(drawn, PixelArea(0, 75, 800, 450), 0, false);
 }
 
 TEST_F(PlaneScenePrepare, WithoutADeviceReturnsEPointerAndKeepsEverything) {
   ASSERT_EQ(PrepareScene(0, 5), S_OK);
+  ASSERT_EQ(RenderFrame(), S_OK);
   const HWND other = platform.AddWindow(RECT{0, 0, 800, 1000});
   platform.ClearLog();
 
   EXPECT_EQ(scene->Prepare(nullptr, other, 270, 100), E_POINTER);
   EXPECT_TRUE(platform.Calls().empty());
   EXPECT_EQ(scene->BottomMargin(), 5);
+  EXPECT_EQ(scene->Rotation(), 0);
   EXPECT_TRUE(scene->HasVertexBuffer());
 
-  // Still the first window and rotation: measured against 600 pixels, nothing moves.
+  // Still the first window and rotation: nothing moves, nothing is uploaded.
   const std::vector<std::uint8_t> before = BytesOf(scene->Vertices());
   ASSERT_EQ(RenderFrame(), S_OK);
   EXPECT_EQ(ArgumentsOf("GetClientRect"), fakes::Describe(window));
   EXPECT_EQ(BytesOf(scene->Vertices()), before);
+  EXPECT_EQ(platform.CountCalls("Lock"), 0);
 }
 
 TEST_F(PlaneScenePrepare, StoresItsSettingsBeforeAnythingCanFail) {
@@ -346,33 +236,36 @@ TEST_F(PlaneScenePrepare, StoresItsSettingsBeforeAnythingCanFail) {
 
   ASSERT_EQ(scene->Prepare(device, other, 270, 100), kInjected);
   EXPECT_EQ(scene->BottomMargin(), 100);
+  EXPECT_EQ(scene->Rotation(), 270);
 
-  // The kept buffer draws with the new window, rotation and margin.
+  // The kept buffer draws with the new window, rotation and margin: the square
+  // picture squeezed into the 500 rows above the margin.
   platform.ClearLog();
   ASSERT_EQ(RenderFrame(), S_OK);
   EXPECT_EQ(ArgumentsOf("GetClientRect"), fakes::Describe(other));
-  const float moved = 1.0f - static_cast<float>(2 * 500) / static_cast<float>(600);
-  EXPECT_TRUE(SameFloat(moved, scene->Vertices()[0].x));
-  EXPECT_TRUE(SameFloat(moved, scene->Vertices()[1].x));
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  testing_support::ExpectPicture(drawn, PixelArea(100, 0, 600, 500), 270, false);
 }
 
 TEST_F(PlaneScenePrepare, AgainReplacesTheBufferWithTheVerticesAsTheyStand) {
   ASSERT_EQ(PrepareScene(270, 100), S_OK);
-  scene->ApplyBottomMargin(600);  // moves vertices 0 and 1
+  ASSERT_EQ(RenderFrame(), S_OK);  // places the picture
+  const std::vector<std::uint8_t> placed = BytesOf(scene->Vertices());
   fakes::FakeVertexBuffer* const first = device->vertexBuffersCreated.at(0);
 
   ASSERT_EQ(PrepareScene(270, 100), S_OK);
 
-  EXPECT_TRUE(first->Destroyed());
+  // The scene let go of it: only the device's stream binding from the frame holds it.
+  EXPECT_EQ(first->References(), 1);
+  EXPECT_EQ(device->BoundStream(), first);
   ASSERT_EQ(device->vertexBuffersCreated.size(), 2u);
   EXPECT_EQ(device->vertexBuffersCreated[1]->References(), 1);
-  EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
-  EXPECT_TRUE(SameFloat(1.0f - static_cast<float>(2 * 500) / static_cast<float>(600), scene->Vertices()[0].x));
-  // All states and both matrices are set anew.
+  EXPECT_EQ(device->uploads.back(), placed);
+  // All states are set anew; still no transform.
   EXPECT_EQ(device->renderStates.size(), 16u);
   EXPECT_EQ(device->samplerStates.size(), 10u);
-  EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 2);
-  EXPECT_EQ(device->TransformCount(D3DTS_VIEW), 2);
+  EXPECT_TRUE(device->transforms.empty());
 }
 
 // What a failed Prepare leaves of the buffer that a first Prepare made.
@@ -434,9 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrepareFailureCase{"GetBackBuffer", "GetBackBuffer", 1, BufferAfterFailure::kNone},
                       PrepareFailureCase{"CreateVertexBuffer", "CreateVertexBuffer", 1, BufferAfterFailure::kNone},
                       PrepareFailureCase{"Lock", "Lock", 1, BufferAfterFailure::kNew},
-                      PrepareFailureCase{"Unlock", "Unlock", 1, BufferAfterFailure::kNew},
-                      PrepareFailureCase{"Projection", "SetTransform", 1, BufferAfterFailure::kNew},
-                      PrepareFailureCase{"View", "SetTransform", 2, BufferAfterFailure::kNew}),
+                      PrepareFailureCase{"Unlock", "Unlock", 1, BufferAfterFailure::kNew}),
     CaseName<PrepareFailureCase>);
 
 // ================================================================================
@@ -484,12 +375,13 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
 
   ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
 
-  // Upright, the margin moves nothing: the buffer holds the vertices already. The
-  // client area is read first: the layout's area may depend on its height.
+  // The client area is read first (the layout's area may depend on its height),
+  // then the placed vertices are uploaded; 640 x 480 scaled to 800 x 600 keeps
+  // the linear sampling Prepare set. No transform, no viewport.
   const std::vector<std::string> expected = {
-      "GetClientRect", "SetTransform",         "Clear",
-      "BeginScene",    "SetTexture",           "SetTextureStageState",
-      "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
+      "GetClientRect", "Lock",                 "Unlock",
+      "Clear",         "BeginScene",           "SetTexture",
+      "SetTextureStageState", "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
       "SetStreamSource", "SetFVF",             "DrawPrimitive",
       "SetTexture",    "EndScene",
   };
@@ -497,12 +389,14 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   // No rectangles, target only, opaque white, z 1, stencil 0.
   EXPECT_EQ(ArgumentsOf("Clear"), "0,0,1,4294967295,0,1.000000");
   EXPECT_EQ(ArgumentsOf("SetStreamSource"), "0,0,24," + fakes::Describe(device->vertexBuffersCreated.at(0)));
+  EXPECT_EQ(ArgumentsOf("SetFVF"), "260");  // D3DFVF_XYZRHW | D3DFVF_TEX1
 
+  // The texture's colour and alpha as they are: the vertices carry no colour.
   const std::vector<fakes::StateValue> stages = {
-      {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-      {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
       {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
   };
   EXPECT_EQ(device->textureStageStates, stages);
 
@@ -514,7 +408,9 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   EXPECT_EQ(draw.texture, static_cast<IDirect3DBaseTexture9*>(texture));
   EXPECT_EQ(draw.stream, device->vertexBuffersCreated.at(0));
   EXPECT_EQ(draw.stride, 24u);
-  EXPECT_EQ(draw.fvf, 0x142u);
+  EXPECT_EQ(draw.fvf, 0x104u);
+  EXPECT_TRUE(device->transforms.empty());
+  EXPECT_TRUE(device->viewportsSet.empty());
 
   // The frame's texture is not left bound, and the scene is over.
   const std::vector<IDirect3DBaseTexture9*> textures = {texture, nullptr};
@@ -523,153 +419,176 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   EXPECT_FALSE(device->inScene);
   EXPECT_EQ(device->scenesEnded, 1);
   EXPECT_EQ(device->presents, 0);
+
+  // The same frame again: nothing to upload.
+  platform.ClearLog();
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  std::vector<std::string> again = expected;
+  again.erase(again.begin() + 1, again.begin() + 3);
+  EXPECT_EQ(CallsWithoutCounting(), again);
 }
 
 struct AspectCase {
   const char* name;
   std::int32_t rotation;
   SIZE aspectRatio;
-  bool rebuildsProjection;
-  float factor;  // when rebuilt
+  float factor;  // the picture's height over its width on screen
+  Box picture;   // on the 800 x 600 back buffer
+  std::int32_t drawnAs;  // the rotation drawn
 };
 
 using PlaneSceneRenderAspect = PlaneSceneCaseTest<AspectCase>;
 
-TEST_P(PlaneSceneRenderAspect, RebuildsTheProjectionOnlyForANewFactor) {
+TEST_P(PlaneSceneRenderAspect, PlacesThePictureForTheFrameFactor) {
   const AspectCase& c = GetParam();
   ASSERT_EQ(PrepareScene(c.rotation, 0), S_OK);
-  const D3DMATRIX prepared = *device->LastTransform(D3DTS_PROJECTION);
 
   ASSERT_EQ(RenderFrame(c.aspectRatio), S_OK);
 
-  if (c.rebuildsProjection) {
-    EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 2);
-    EXPECT_TRUE(SameFloat(c.factor, scene->ShownHeightPerWidth()));
-    EXPECT_TRUE(SameMatrix(ExpectedProjection(c.factor * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
-  } else {
-    EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 1);
-    EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
-    EXPECT_TRUE(SameMatrix(prepared, device->LastTransform(D3DTS_PROJECTION)));
-  }
-  EXPECT_EQ(device->TransformCount(D3DTS_VIEW), 1);
+  EXPECT_EQ(scene->ShownHeightPerWidth(), c.factor);
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  testing_support::ExpectPicture(drawn, c.picture, c.drawnAs, false);
   EXPECT_EQ(device->draws.size(), 1u);
 }
+
+// A square takes 600 x 600 from column 100; 4:3 fills the back buffer upright and
+// stands 450 x 600 from column 175 turned.
+const Box kSquare = PixelArea(100, 0, 600, 600);
 
 INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderAspect,
     ::testing::Values(
-        AspectCase{"SquareUpright", 0, {1, 1}, false, 1.0f},
-        AspectCase{"SquareQuarterTurn", 90, {720, 720}, false, 1.0f},
-        AspectCase{"FourByThreeUpright", 0, {4, 3}, true, 3.0f / 4.0f},
-        AspectCase{"FourByThreeClockwise", 90, {4, 3}, true, 4.0f / 3.0f},
-        AspectCase{"FourByThreeAnticlockwise", 270, {4, 3}, true, 4.0f / 3.0f},
-        AspectCase{"WideUpsideDown", 180, {16, 9}, true, 9.0f / 16.0f},
-        AspectCase{"FortyFiveLikeUpright", 45, {4, 3}, true, 3.0f / 4.0f},
-        AspectCase{"PalFrame", 0, {720, 576}, true, 576.0f / 720.0f},
-        AspectCase{"ZeroHeight", 0, {4, 0}, false, 1.0f},
-        AspectCase{"NegativeHeight", 90, {4, -3}, false, 1.0f},
+        AspectCase{"SquareUpright", 0, {1, 1}, 1.0f, kSquare, 0},
+        AspectCase{"SquareQuarterTurn", 90, {720, 720}, 1.0f, kSquare, 90},
+        AspectCase{"FourByThreeUpright", 0, {4, 3}, 3.0f / 4.0f, PixelArea(0, 0, 800, 600), 0},
+        AspectCase{"FourByThreeClockwise", 90, {4, 3}, 4.0f / 3.0f, PixelArea(175, 0, 450, 600), 90},
+        AspectCase{"FourByThreeAnticlockwise", 270, {4, 3}, 4.0f / 3.0f, PixelArea(175, 0, 450, 600), 270},
+        AspectCase{"WideUpsideDown", 180, {16, 9}, 9.0f / 16.0f, PixelArea(0, 75, 800, 450), 180},
+        AspectCase{"FortyFiveLikeUpright", 45, {4, 3}, 3.0f / 4.0f, PixelArea(0, 0, 800, 600), 0},
+        // 800 x 640 would overflow: 750 x 600 from column 25.
+        AspectCase{"PalFrame", 0, {720, 576}, 576.0f / 720.0f, PixelArea(25, 0, 750, 600), 0},
+        // A ratio without a height keeps the last factor (1 after Prepare).
+        AspectCase{"ZeroHeight", 0, {4, 0}, 1.0f, kSquare, 0},
+        AspectCase{"NegativeHeight", 90, {4, -3}, 1.0f, kSquare, 90},
         // A zero width would collapse the picture to a line at any rotation.
-        AspectCase{"ZeroWidthUpright", 0, {0, 3}, false, 1.0f},
-        AspectCase{"ZeroWidthQuarterTurn", 90, {0, 3}, false, 1.0f},
-        AspectCase{"ZeroWidthAndHeight", 270, {0, 0}, false, 1.0f},
-        // A negative width is taken as it comes: a negative factor, which mirrors.
-        AspectCase{"NegativeWidthUpright", 0, {-4, 3}, true, -3.0f / 4.0f},
-        AspectCase{"NegativeWidthQuarterTurn", 270, {-4, 3}, true, -4.0f / 3.0f}),
+        AspectCase{"ZeroWidthUpright", 0, {0, 3}, 1.0f, kSquare, 0},
+        AspectCase{"ZeroWidthQuarterTurn", 90, {0, 3}, 1.0f, kSquare, 90},
+        AspectCase{"ZeroWidthAndHeight", 270, {0, 0}, 1.0f, kSquare, 270},
+        // A negative width would flip the picture: it keeps the last factor too.
+        AspectCase{"NegativeWidthUpright", 0, {-4, 3}, 1.0f, kSquare, 0},
+        AspectCase{"NegativeWidthQuarterTurn", 270, {-4, 3}, 1.0f, kSquare, 270}),
     CaseName<AspectCase>);
 
-TEST_F(PlaneSceneRender, WorkedAspectValuesOnAFourByThreeBackBuffer) {
-  const float yScale = ExpectedProjection(1.0f)._22;  // cot(pi/8)
-  ASSERT_EQ(PrepareScene(0, 0), S_OK);
-  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-  // Projection aspect 3/4 x 4/3: the picture fills the back buffer.
-  const D3DMATRIX* const upright = device->LastTransform(D3DTS_PROJECTION);
-  ASSERT_NE(upright, nullptr);
-  EXPECT_FLOAT_EQ(upright->_11, yScale);
-  EXPECT_FLOAT_EQ(upright->_22, yScale);
-
-  ASSERT_EQ(PrepareScene(90, 0), S_OK);
-  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-  // Projection aspect 16/9: the picture stands 3 wide to 4 high.
-  const D3DMATRIX* const turned = device->LastTransform(D3DTS_PROJECTION);
-  ASSERT_NE(turned, nullptr);
-  EXPECT_FLOAT_EQ(turned->_11, yScale * 9.0f / 16.0f);
-  EXPECT_FLOAT_EQ(turned->_22, yScale);
-}
-
-TEST_F(PlaneSceneRender, CachesTheProjectionAndUploadsNothingThatDidNotMove) {
+// The vertices are placed again, and uploaded, only when the frame's factor
+// changes; a ratio without a height keeps the last one.
+TEST_F(PlaneSceneRender, UploadsOnlyWhenTheFactorMovesAVertex) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
 
   struct Frame {
     SIZE aspectRatio;
-    int projections;  // set so far, the one from Prepare included
+    bool uploads;
   };
   const Frame frames[] = {
-      {{4, 3}, 2}, {{4, 3}, 2}, {{16, 9}, 3}, {{16, 9}, 3}, {{4, 0}, 3}, {{16, 9}, 3}, {{4, 3}, 4}, {{1, 1}, 5},
+      {{4, 3}, true},  {{4, 3}, false}, {{16, 9}, true}, {{16, 9}, false},
+      {{4, 0}, false}, {{16, 9}, false}, {{4, 3}, true},  {{1, 1}, true},
   };
-  const std::size_t uploads = device->uploads.size();
   for (const Frame& frame : frames) {
     SCOPED_TRACE(::testing::Message() << frame.aspectRatio.cx << ":" << frame.aspectRatio.cy);
+    const std::size_t uploads = device->uploads.size();
     ASSERT_EQ(RenderFrame(frame.aspectRatio), S_OK);
-    EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), frame.projections);
-    EXPECT_EQ(device->uploads.size(), uploads);  // the aspect is the projection's, not the vertices'
+    EXPECT_EQ(device->uploads.size(), uploads + (frame.uploads ? 1u : 0u));
+    EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
   }
   EXPECT_EQ(device->draws.size(), std::size(frames));
 }
 
-TEST_F(PlaneSceneRender, FailedProjectionEndsTheFrameAndIsTriedAgain) {
-  ASSERT_EQ(PrepareScene(0, 0), S_OK);
-  platform.ClearLog();
-  platform.FailNth("SetTransform", 1, kInjected);
+// --------------------------------------------------------------------------------
+// The vertices themselves: positions in back-buffer pixels less Direct3D 9's half
+// pixel (pixel centres on whole numbers), z 0 and rhw 1, and the texture
+// coordinates of the texels under each corner, turned and mirrored, and only of
+// the part of the picture that shows.
+// --------------------------------------------------------------------------------
 
-  EXPECT_EQ(RenderFrame(SIZE{4, 3}), kInjected);
-  EXPECT_EQ(CallsWithoutCounting(), (std::vector<std::string>{"GetClientRect", "SetTransform"}));
-  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
+struct VertexCase {
+  const char* name;
+  UINT width;  // the window and back buffer
+  UINT height;
+  UINT textureWidth;
+  UINT textureHeight;
+  SIZE video;
+  float extentU;  // the video's far corner in the texture
+  float extentV;
+  std::int32_t rotation;
+  Layout layout;
+  SIZE aspectRatio;
+  // Top-left, bottom-left, top-right, bottom-right of the quad: x, y, u, v.
+  float expected[kSceneVertexCount][4];
+};
 
-  // The device never got the projection: the same ratio sets it on the next frame.
-  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-  EXPECT_EQ(platform.CountCalls("SetTransform"), 2);
-  EXPECT_TRUE(SameFloat(3.0f / 4.0f, scene->ShownHeightPerWidth()));
-  EXPECT_TRUE(
-      SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
-  EXPECT_EQ(device->draws.size(), 1u);
-}
+using PlaneSceneRenderVertices = PlaneSceneCaseTest<VertexCase>;
 
-TEST_F(PlaneSceneRender, PrepareAgainStartsFromTheBackBuffersProjection) {
-  ASSERT_EQ(PrepareScene(0, 0), S_OK);
-  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-
-  // A new device: its projection is the back buffer's, so the same ratio sets it again.
-  ASSERT_EQ(PrepareScene(0, 0), S_OK);
-  EXPECT_TRUE(SameFloat(1.0f, scene->ShownHeightPerWidth()));
-  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
-  EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), 4);
-  EXPECT_TRUE(
-      SameMatrix(ExpectedProjection((3.0f / 4.0f) * kBackBufferAspect), device->LastTransform(D3DTS_PROJECTION)));
-}
-
-TEST_F(PlaneSceneRender, RebuiltProjectionKeepsTheOffsetOfItsBackBuffer) {
-  // An odd-sized back buffer, so that its offset differs from the fixture's 800 x 600.
-  const OtherDevice other(platform, window, 517, 333);
+TEST_P(PlaneSceneRenderVertices, CarryThePlacementToTheDevice) {
+  const VertexCase& c = GetParam();
+  const OtherDevice other(platform, window, c.width, c.height, c.textureWidth, c.textureHeight);
+  platform.SetClientRect(window, RECT{0, 0, static_cast<LONG>(c.width), static_cast<LONG>(c.height)});
   CPlaneScene shaped;
-  ASSERT_EQ(shaped.Prepare(other.device, window, 0, 0), S_OK);
-  const float backBufferAspect = 517.0f / 333.0f;
-  for (const SIZE aspectRatio : {SIZE{16, 9}, SIZE{4, 3}, SIZE{517, 333}}) {
-    SCOPED_TRACE(::testing::Message() << aspectRatio.cx << ":" << aspectRatio.cy);
-    ASSERT_EQ(shaped.Render(other.device, other.texture, aspectRatio), S_OK);
-    const float factor = static_cast<float>(aspectRatio.cy) / static_cast<float>(aspectRatio.cx);
-    EXPECT_TRUE(SameMatrix(ExpectedProjection(factor * backBufferAspect, 517, 333),
-                           other.device->LastTransform(D3DTS_PROJECTION)));
+  shaped.SetVideoSize(c.video);
+  shaped.SetTextureExtent(c.extentU, c.extentV);
+  shaped.SetLayout(c.layout);
+  ASSERT_EQ(shaped.Prepare(other.device, window, c.rotation, 0), S_OK);
+  ASSERT_EQ(shaped.Render(other.device, other.texture, c.aspectRatio), S_OK);
+
+  SceneVertex drawn[kSceneVertexCount];
+  ASSERT_TRUE(DrawnVertices(*other.device, drawn));
+  for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
+    SCOPED_TRACE(::testing::Message() << "vertex " << i);
+    EXPECT_NEAR(drawn[i].x, c.expected[i][0], 1e-4);
+    EXPECT_NEAR(drawn[i].y, c.expected[i][1], 1e-4);
+    EXPECT_EQ(drawn[i].z, 0.0f);
+    EXPECT_EQ(drawn[i].rhw, 1.0f);
+    EXPECT_NEAR(drawn[i].u, c.expected[i][2], 1e-6);
+    EXPECT_NEAR(drawn[i].v, c.expected[i][3], 1e-6);
   }
-  EXPECT_EQ(other.device->TransformCount(D3DTS_PROJECTION), 4);
+  EXPECT_EQ(other.device->draws.back().fvf, 0x104u);
+  EXPECT_TRUE(other.device->transforms.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaneScene, PlaneSceneRenderVertices,
+    ::testing::Values(
+        // 16:9 letterboxed upright in 800 x 600: 800 x 450 from row 75.
+        VertexCase{"LetterboxedUpright", 800, 600, 640, 360, {640, 360}, 1.0f, 1.0f, 0, Layout{}, {16, 9},
+                   {{-0.5f, 74.5f, 0, 0}, {-0.5f, 524.5f, 0, 1}, {799.5f, 74.5f, 1, 0}, {799.5f, 524.5f, 1, 1}}},
+        // Turned clockwise, 337.5 x 600 from column 231.25: the screen's top-left
+        // shows the video's bottom-left.
+        VertexCase{"LetterboxedClockwise", 800, 600, 640, 360, {640, 360}, 1.0f, 1.0f, 90, Layout{}, {16, 9},
+                   {{230.75f, -0.5f, 0, 1}, {230.75f, 599.5f, 1, 1}, {568.25f, -0.5f, 0, 0}, {568.25f, 599.5f, 1, 0}}},
+        VertexCase{"LetterboxedAnticlockwise", 800, 600, 640, 360, {640, 360}, 1.0f, 1.0f, 270, Layout{}, {16, 9},
+                   {{230.75f, -0.5f, 1, 0}, {230.75f, 599.5f, 0, 0}, {568.25f, -0.5f, 1, 1}, {568.25f, 599.5f, 0, 1}}},
+        VertexCase{"LetterboxedUpsideDown", 800, 600, 640, 360, {640, 360}, 1.0f, 1.0f, 180, Layout{}, {16, 9},
+                   {{-0.5f, 74.5f, 1, 1}, {-0.5f, 524.5f, 1, 0}, {799.5f, 74.5f, 0, 1}, {799.5f, 524.5f, 0, 0}}},
+        // Mirrored upright: the video's left edge on the screen's right.
+        VertexCase{"MirroredUpright", 800, 600, 640, 360, {640, 360}, 1.0f, 1.0f, 0,
+                   Layout{kFitLetterbox, kMarginSqueeze, 1, 0xFFFFFFFFu}, {16, 9},
+                   {{-0.5f, 74.5f, 1, 0}, {-0.5f, 524.5f, 1, 1}, {799.5f, 74.5f, 0, 0}, {799.5f, 524.5f, 0, 1}}},
+        // 4:3 filling 800 x 450: 800 x 600 from row -75, only rows 0 to 449 drawn,
+        // so only texture rows 0.125 to 0.875.
+        VertexCase{"FillClippedToTheTarget", 800, 450, 640, 480, {640, 480}, 1.0f, 1.0f, 0,
+                   Layout{kFitFill, kMarginSqueeze, 0, 0xFFFFFFFFu}, {4, 3},
+                   {{-0.5f, -0.5f, 0, 0.125f}, {-0.5f, 449.5f, 0, 0.875f}, {799.5f, -0.5f, 1, 0.125f},
+                    {799.5f, 449.5f, 1, 0.875f}}},
+        // A 640 x 360 video in a 1024 x 512 texture at its own size: the padding never shows.
+        VertexCase{"LargerTextureOwnSize", 640, 360, 1024, 512, {640, 360}, 0.625f, 0.703125f, 0, Layout{}, {16, 9},
+                   {{-0.5f, -0.5f, 0, 0}, {-0.5f, 359.5f, 0, 0.703125f}, {639.5f, -0.5f, 0.625f, 0},
+                    {639.5f, 359.5f, 0.625f, 0.703125f}}}),
+    CaseName<VertexCase>);
 
 // --------------------------------------------------------------------------------
-// Where the picture lands: each vertex carried through the view and projection that
-// the device got, divided by w, and mapped by Direct3D's viewport, X = (x + 1) W / 2
-// and Y = (1 - y) H / 2, in which pixel centres lie on integers: pixel (0, 0) covers
-// -0.5..0.5 both ways. A picture of the back buffer's own size must cover exactly
-// the areas of its pixels, -0.5..W - 0.5 and -0.5..H - 0.5, so that every pixel
-// centre falls on a texel centre; letterboxed, its bands are whole pixels.
+// Where the picture lands at its own size: each corner of the quad on the corner
+// of a pixel's area (-0.5..W - 0.5 in Direct3D's pixel coordinates), so that every
+// pixel centre falls on a texel centre, sampled by point; letterboxed, its bands
+// are whole pixels.
 // --------------------------------------------------------------------------------
 
 struct PixelGridCase {
@@ -677,51 +596,27 @@ struct PixelGridCase {
   std::int32_t rotation;
   UINT width;  // back buffer
   UINT height;
-  SIZE aspectRatio;  // the video's frame
+  SIZE video;  // the video's frame, and its aspect ratio
   // The picture's rectangle on the back buffer, in Direct3D's pixel coordinates.
   double left, top, right, bottom;
 };
 
 using PlaneSceneRenderPixelGrid = PlaneSceneCaseTest<PixelGridCase>;
 
-using ScreenPoint = testing_support::Point;
-
-// Where the picture's corner (u, v) (0 or 1 each; v down) goes on screen at a rotation.
-ScreenPoint PictureCorner(const PixelGridCase& c, double u, double v) {
-  const double w = c.right - c.left, h = c.bottom - c.top;
-  switch (c.rotation) {
-    case 90:  // a quarter-turn clockwise: the picture's top edge runs down the right side
-      return {c.right - v * w, c.top + u * h};
-    case 180:
-      return {c.right - u * w, c.bottom - v * h};
-    case 270:  // a quarter-turn anticlockwise: its top edge runs up the left side
-      return {c.left + v * w, c.bottom - u * h};
-    default:
-      return {c.left + u * w, c.top + v * h};
-  }
-}
-
-TEST_P(PlaneSceneRenderPixelGrid, QuadCornersLandOnPixelAreaCorners) {
+TEST_P(PlaneSceneRenderPixelGrid, QuadCornersLandOnPixelAreaCornersSampledByPoint) {
   const PixelGridCase& c = GetParam();
-  const OtherDevice other(platform, window, c.width, c.height);
+  const OtherDevice other(platform, window, c.width, c.height, static_cast<UINT>(c.video.cx),
+                          static_cast<UINT>(c.video.cy));
   platform.SetClientRect(window, RECT{0, 0, static_cast<LONG>(c.width), static_cast<LONG>(c.height)});
   CPlaneScene shaped;
+  shaped.SetVideoSize(c.video);
   ASSERT_EQ(shaped.Prepare(other.device, window, c.rotation, 0), S_OK);
-  ASSERT_EQ(shaped.Render(other.device, other.texture, c.aspectRatio), S_OK);
-  const D3DMATRIX* const view = other.device->LastTransform(D3DTS_VIEW);
-  const D3DMATRIX* const projection = other.device->LastTransform(D3DTS_PROJECTION);
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(projection, nullptr);
-  for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
-    const SceneVertex& vertex = shaped.Vertices()[i];
-    const D3DVIEWPORT9 whole{0, 0, c.width, c.height, 0.0f, 1.0f};
-    const ScreenPoint got = testing_support::Project(vertex, *view, *projection, whole);
-    const ScreenPoint want = PictureCorner(c, vertex.u, vertex.v);
-    // The matrices are floats: their rounding moves a corner by well under a
-    // thousandth of a pixel, while the fault this guards against is half a pixel.
-    EXPECT_NEAR(got.x, want.x, 1e-3) << "vertex " << i;
-    EXPECT_NEAR(got.y, want.y, 1e-3) << "vertex " << i;
-  }
+  ASSERT_EQ(shaped.Render(other.device, other.texture, c.video), S_OK);
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*other.device, drawn));
+  testing_support::ExpectPicture(drawn, Box{c.left, c.top, c.right, c.bottom}, c.rotation, false);
+  EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+  EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MINFILTER), static_cast<DWORD>(D3DTEXF_POINT));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -738,6 +633,89 @@ INSTANTIATE_TEST_SUITE_P(
         // 640 x 360 in 640 x 480: full width, 360 rows from row 60, bands of 60 rows.
         PixelGridCase{"Letterboxed", 0, 640, 480, {640, 360}, -0.5, 59.5, 639.5, 419.5}),
     CaseName<PixelGridCase>);
+
+// Point sampling where each texel lands on one pixel, linear elsewhere; the
+// filters are set only when that changes.
+TEST_F(PlaneSceneRender, SetsPointOrLinearSamplingOnlyWhenItChanges) {
+  const OtherDevice other(platform, window, 640, 480);
+  platform.SetClientRect(window, RECT{0, 0, 640, 480});
+  CPlaneScene shaped;
+  shaped.SetVideoSize(SIZE{640, 480});
+  ASSERT_EQ(shaped.Prepare(other.device, window, 0, 0), S_OK);
+  struct Step {
+    const char* what;
+    std::int32_t rotation;
+    SIZE aspectRatio;
+    bool prepare;  // a new Prepare first: linear again
+    DWORD filter;  // what the frame samples by
+    int calls;     // SetSamplerState calls the frame makes
+  };
+  const Step steps[] = {
+      {"its own size", 0, {4, 3}, false, D3DTEXF_POINT, 2},
+      {"the same again", 0, {4, 3}, false, D3DTEXF_POINT, 0},
+      {"upside down, still texel for pixel", 180, {4, 3}, false, D3DTEXF_POINT, 0},
+      {"scaled by its aspect", 0, {16, 9}, false, D3DTEXF_LINEAR, 2},
+      {"scaled again", 0, {16, 9}, false, D3DTEXF_LINEAR, 0},
+      {"turned, scaled to 360 x 480", 90, {4, 3}, false, D3DTEXF_LINEAR, 0},
+      {"its own size again", 0, {4, 3}, false, D3DTEXF_POINT, 2},
+      {"a new Prepare", 0, {4, 3}, true, D3DTEXF_POINT, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.prepare) {
+      ASSERT_EQ(shaped.Prepare(other.device, window, step.rotation, 0), S_OK);
+    }
+    shaped.Rotate(step.rotation);
+    platform.ClearLog();
+    ASSERT_EQ(shaped.Render(other.device, other.texture, step.aspectRatio), S_OK);
+    EXPECT_EQ(platform.CountCalls("SetSamplerState"), step.calls);
+    EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MAGFILTER), step.filter);
+    EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MINFILTER), step.filter);
+    // Before the scene: a filter set inside it would still hold, but the order is the frame's.
+    if (step.calls != 0) {
+      EXPECT_LT(testing::IndexOfCall(platform, "SetSamplerState"), testing::IndexOfCall(platform, "BeginScene"));
+    }
+  }
+}
+
+struct SamplingFailureCase {
+  const char* name;
+  int nth;  // 1: the magnification filter, 2: the minification filter
+};
+
+using PlaneSceneRenderSamplingFailure = PlaneSceneCaseTest<SamplingFailureCase>;
+
+// A filter the device refused ends the frame before anything is drawn, and the
+// next frame sets both again.
+TEST_P(PlaneSceneRenderSamplingFailure, EndsTheFrameAndIsTriedAgain) {
+  const OtherDevice other(platform, window, 640, 480);
+  platform.SetClientRect(window, RECT{0, 0, 640, 480});
+  CPlaneScene shaped;
+  shaped.SetVideoSize(SIZE{640, 480});
+  ASSERT_EQ(shaped.Prepare(other.device, window, 0, 0), S_OK);
+  platform.ClearLog();
+  platform.FailNth("SetSamplerState", GetParam().nth, kInjected);
+
+  EXPECT_EQ(shaped.Render(other.device, other.texture, SIZE{4, 3}), kInjected);
+  const std::vector<std::string> calls = testing::CallsWithoutCounting(platform);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "SetSamplerState");
+  EXPECT_EQ(platform.CountCalls("SetSamplerState"), GetParam().nth);
+  EXPECT_EQ(platform.CountCalls("Clear"), 0);
+  EXPECT_TRUE(other.device->draws.empty());
+
+  platform.ClearLog();
+  ASSERT_EQ(shaped.Render(other.device, other.texture, SIZE{4, 3}), S_OK);
+  EXPECT_EQ(platform.CountCalls("SetSamplerState"), 2);
+  EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+  EXPECT_EQ(LastFilter(*other.device, D3DSAMP_MINFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+  EXPECT_EQ(other.device->draws.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneSceneRenderSamplingFailure,
+                         ::testing::Values(SamplingFailureCase{"Magnification", 1},
+                                           SamplingFailureCase{"Minification", 2}),
+                         CaseName<SamplingFailureCase>);
 
 struct DrawFailureCase {
   const char* name;
@@ -788,9 +766,9 @@ INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderDrawFailure,
     ::testing::Values(DrawFailureCase{"BeginScene", "BeginScene", 1, false, false, true},
                       DrawFailureCase{"BindTexture", "SetTexture", 1, true, false, true},
-                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 1, true, false, true},
-                      DrawFailureCase{"AlphaArg2", "SetTextureStageState", 3, true, false, true},
-                      DrawFailureCase{"ColorArg1", "SetTextureStageState", 4, true, false, true},
+                      DrawFailureCase{"ColorOp", "SetTextureStageState", 1, true, false, true},
+                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 3, true, false, true},
+                      DrawFailureCase{"AlphaArg1", "SetTextureStageState", 4, true, false, true},
                       DrawFailureCase{"SetStreamSource", "SetStreamSource", 1, true, false, true},
                       DrawFailureCase{"SetFVF", "SetFVF", 1, true, false, true},
                       DrawFailureCase{"DrawPrimitive", "DrawPrimitive", 1, true, false, true},
@@ -837,7 +815,7 @@ using PlaneSceneRenderUnexamined = PlaneSceneCaseTest<UnexaminedCase>;
 
 TEST_P(PlaneSceneRenderUnexamined, FailureStillDrawsTheFrame) {
   const UnexaminedCase& c = GetParam();
-  // A margin that the first frame applies, so that the frame has vertices to upload.
+  // The first frame places the picture, so it has vertices to upload.
   ASSERT_EQ(PrepareScene(270, 100), S_OK);
   const std::size_t uploads = device->uploads.size();
   platform.FailNth(c.call, 1, kInjected);
@@ -850,109 +828,87 @@ TEST_P(PlaneSceneRenderUnexamined, FailureStillDrawsTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneSceneRenderUnexamined,
                          ::testing::Values(UnexaminedCase{"Clear", "Clear", true},
-                                           UnexaminedCase{"GetClientRect", "GetClientRect", false},
+                                           UnexaminedCase{"GetClientRect", "GetClientRect", true},
                                            UnexaminedCase{"Lock", "Lock", false},
                                            UnexaminedCase{"Unlock", "Unlock", true}),
                          CaseName<UnexaminedCase>);
 
 // ================================================================================
-// ApplyBottomMargin
+// The bottom margin, kept clear by the vertices
 // ================================================================================
 
 using PlaneSceneBottomMargin = PlaneSceneTest;
 
-// The edge that the margin moves: x of vertices 0 and 1, or of 2 and 3.
-enum class MovedEdge { kNone, kLeft, kRight };
-
+// The squeezed letterbox at 90 and 270: the square picture (600 x 600 from column
+// 100) keeps (client height - margin) / client height of its height, from the top
+// of the back buffer; at least one window row is kept, and a picture taller than
+// the back buffer is cut at its bottom.
 struct MarginCase {
   const char* name;
   std::int32_t rotation;
   LONG clientHeight;
   std::int32_t bottomMargin;
-  MovedEdge edge;
-  float x;         // by the formula, compared bit-exactly
-  double worked;   // the value in words, within rounding
+  double bottom;     // the picture's bottom edge, in Direct3D's pixel coordinates
+  bool pictureRead;  // the picture's whole rectangle is read back from the texture coordinates
 };
 
 using PlaneSceneBottomMarginGeometry = PlaneSceneCaseTest<MarginCase>;
 
-TEST_P(PlaneSceneBottomMarginGeometry, MovesTheBottomEdgeAndUploadsWhatMoved) {
+TEST_P(PlaneSceneBottomMarginGeometry, KeepsTheQuadAboveTheMargin) {
   const MarginCase& c = GetParam();
   // A client area that does not start at 0: the height is bottom - top.
   platform.SetClientRect(window, RECT{0, 40, 800, 40 + c.clientHeight});
   ASSERT_EQ(PrepareScene(c.rotation, c.bottomMargin), S_OK);
-  const auto before = CopyOf(scene->Vertices());
-  const std::size_t uploads = device->uploads.size();
 
   ASSERT_EQ(RenderFrame(), S_OK);
 
-  auto expected = before;
-  if (c.edge == MovedEdge::kLeft) expected[0].x = expected[1].x = c.x;
-  if (c.edge == MovedEdge::kRight) expected[2].x = expected[3].x = c.x;
-  const SceneVertex* const vertices = scene->Vertices();
-  for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
-    SCOPED_TRACE(::testing::Message() << "vertex " << i);
-    EXPECT_TRUE(SameFloat(expected[i].x, vertices[i].x));
-    EXPECT_TRUE(SameVertex(expected[i], vertices[i]));
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  EXPECT_NEAR(drawn.shown.left, 99.5, kTolerance);
+  EXPECT_NEAR(drawn.shown.right, 699.5, kTolerance);
+  EXPECT_NEAR(drawn.shown.top, -0.5, kTolerance);
+  EXPECT_NEAR(drawn.shown.bottom, std::min(c.bottom, 599.5), kTolerance);
+  if (c.pictureRead) {
+    const std::int32_t drawnAs = c.rotation == 45 ? 0 : c.rotation;
+    testing_support::ExpectPicture(drawn, Box{99.5, -0.5, 699.5, c.bottom}, drawnAs, false);
   }
-  if (c.edge != MovedEdge::kNone) {
-    const double tolerance = 1e-6 * std::fmax(1.0, std::fabs(c.worked));
-    EXPECT_NEAR(static_cast<double>(c.x), c.worked, tolerance);
-  }
-  // The buffer is refilled only when a vertex moved, and then holds them as they are.
-  const bool moved = BytesOf(before.data()) != BytesOf(vertices);
-  ASSERT_EQ(device->uploads.size(), uploads + (moved ? 1u : 0u));
-  EXPECT_EQ(device->uploads.back(), BytesOf(vertices));
+  EXPECT_TRUE(device->viewportsSet.empty());
+  EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
 }
 
 constexpr std::int32_t kMinMargin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMaxMargin = std::numeric_limits<std::int32_t>::max();
 
+// The bottom edge for `kept` rows of a client area `height` rows high.
+constexpr double Kept(double kept, double height) { return 600.0 * kept / height - 0.5; }
+
 INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneBottomMarginGeometry,
     ::testing::Values(
-        MarginCase{"HundredAt270", 270, 600, 100, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 500) / static_cast<float>(600), -2.0 / 3.0},
-        MarginCase{"HundredAt90", 90, 600, 100, MovedEdge::kRight,
-                   static_cast<float>(2 * 500) / static_cast<float>(600) - 1.0f, 2.0 / 3.0},
-        MarginCase{"NoneAt270", 270, 600, 0, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 600) / static_cast<float>(600), -1.0},
-        MarginCase{"NoneAt90", 90, 600, 0, MovedEdge::kRight,
-                   static_cast<float>(2 * 600) / static_cast<float>(600) - 1.0f, 1.0},
-        MarginCase{"WholeHeightAt270", 270, 600, 600, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 1) / static_cast<float>(600), 299.0 / 300.0},
-        MarginCase{"WholeHeightAt90", 90, 600, 600, MovedEdge::kRight,
-                   static_cast<float>(2 * 1) / static_cast<float>(600) - 1.0f, -299.0 / 300.0},
-        MarginCase{"BeyondHeightAt270", 270, 600, 9999, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 1) / static_cast<float>(600), 299.0 / 300.0},
-        MarginCase{"BeyondHeightAt90", 90, 600, 601, MovedEdge::kRight,
-                   static_cast<float>(2 * 1) / static_cast<float>(600) - 1.0f, -299.0 / 300.0},
-        MarginCase{"NegativeAt270", 270, 600, -150, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 750) / static_cast<float>(600), -1.5},
-        MarginCase{"NegativeAt90", 90, 600, -150, MovedEdge::kRight,
-                   static_cast<float>(2 * 750) / static_cast<float>(600) - 1.0f, 1.5},
-        MarginCase{"OddHeightAt90", 90, 487, 33, MovedEdge::kRight,
-                   static_cast<float>(2 * 454) / static_cast<float>(487) - 1.0f, 908.0 / 487.0 - 1.0},
-        MarginCase{"OnePixelWindowAt270", 270, 1, 0, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * 1) / static_cast<float>(1), -1.0},
-        MarginCase{"UprightMovesNothing", 0, 600, 100, MovedEdge::kNone, 0.0f, 0.0},
-        MarginCase{"UpsideDownMovesNothing", 180, 600, 100, MovedEdge::kNone, 0.0f, 0.0},
-        MarginCase{"FortyFiveMovesNothing", 45, 600, 100, MovedEdge::kNone, 0.0f, 0.0},
-        // Margins whose arithmetic does not fit in 32 bits: the exact n and 2n.
-        MarginCase{"LargestMarginAt90", 90, 600, kMaxMargin, MovedEdge::kRight,
-                   static_cast<float>(2 * 1) / static_cast<float>(600) - 1.0f, -299.0 / 300.0},
-        MarginCase{"SmallestMarginAt270", 270, 600, kMinMargin, MovedEdge::kLeft,
-                   1.0f - static_cast<float>(2 * (600 - static_cast<std::int64_t>(kMinMargin))) /
-                              static_cast<float>(600),
-                   1.0 - 2.0 * (600.0 + 2147483648.0) / 600.0},
-        MarginCase{"DoubledKeptHeightOverflowsAt90", 90, 600, -(1 << 30), MovedEdge::kRight,
-                   static_cast<float>(2 * (600 + (std::int64_t{1} << 30))) / static_cast<float>(600) - 1.0f,
-                   2.0 * (600.0 + 1073741824.0) / 600.0 - 1.0},
-        MarginCase{"TallWindowSmallestMarginAt90", 90, kMaxMargin - 40, kMinMargin, MovedEdge::kRight,
-                   static_cast<float>(2 * (std::int64_t{kMaxMargin - 40} - kMinMargin)) /
-                           static_cast<float>(kMaxMargin - 40) -
-                       1.0f,
-                   2.0 * (2147483607.0 + 2147483648.0) / 2147483607.0 - 1.0}),
+        MarginCase{"HundredAt270", 270, 600, 100, Kept(500, 600), true},
+        MarginCase{"HundredAt90", 90, 600, 100, Kept(500, 600), true},
+        MarginCase{"NoneAt270", 270, 600, 0, Kept(600, 600), true},
+        MarginCase{"NoneAt90", 90, 600, 0, Kept(600, 600), true},
+        MarginCase{"WholeHeightAt270", 270, 600, 600, Kept(1, 600), true},
+        MarginCase{"WholeHeightAt90", 90, 600, 600, Kept(1, 600), true},
+        MarginCase{"BeyondHeightAt270", 270, 600, 9999, Kept(1, 600), true},
+        MarginCase{"BeyondHeightAt90", 90, 600, 601, Kept(1, 600), true},
+        // A negative margin stretches the picture below the back buffer: cut there.
+        MarginCase{"NegativeAt270", 270, 600, -150, Kept(750, 600), true},
+        MarginCase{"NegativeAt90", 90, 600, -150, Kept(750, 600), true},
+        MarginCase{"OddHeightAt90", 90, 487, 33, Kept(454, 487), true},
+        MarginCase{"OnePixelWindowAt270", 270, 1, 0, Kept(1, 1), true},
+        MarginCase{"UprightIgnoresIt", 0, 600, 100, Kept(600, 600), true},
+        MarginCase{"UpsideDownIgnoresIt", 180, 600, 100, Kept(600, 600), true},
+        MarginCase{"FortyFiveIgnoresIt", 45, 600, 100, Kept(600, 600), true},
+        // Margins whose arithmetic does not fit in 32 bits. Where only a sliver of
+        // a huge picture shows, its texture coordinates (floats) cannot give back
+        // its whole rectangle: the quad alone is checked.
+        MarginCase{"LargestMarginAt90", 90, 600, kMaxMargin, Kept(1, 600), true},
+        MarginCase{"SmallestMarginAt270", 270, 600, kMinMargin, Kept(600.0 + 2147483648.0, 600), false},
+        MarginCase{"DoubledKeptHeightOverflowsAt90", 90, 600, -(1 << 30), Kept(600.0 + 1073741824.0, 600), false},
+        MarginCase{"TallWindowSmallestMarginAt90", 90, kMaxMargin - 40, kMinMargin,
+                   Kept(2147483607.0 + 2147483648.0, 2147483607.0), true}),
     CaseName<MarginCase>);
 
 struct EmptyClientCase {
@@ -962,23 +918,17 @@ struct EmptyClientCase {
 
 using PlaneSceneBottomMarginEmptyClient = PlaneSceneCaseTest<EmptyClientCase>;
 
-TEST_P(PlaneSceneBottomMarginEmptyClient, ChangesAndUploadsNothing) {
+// Without a client height the margin cannot be measured: the picture is drawn whole.
+TEST_P(PlaneSceneBottomMarginEmptyClient, LeavesThePictureWhole) {
   platform.SetClientRect(window, GetParam().client);
   ASSERT_EQ(PrepareScene(270, 100), S_OK);
-  const std::vector<std::uint8_t> before = BytesOf(scene->Vertices());
-  platform.ClearLog();
 
   ASSERT_EQ(RenderFrame(), S_OK);
-  EXPECT_EQ(BytesOf(scene->Vertices()), before);
-  EXPECT_EQ(platform.CountCalls("Lock"), 0);
-  EXPECT_EQ(device->uploads.size(), 1u);  // Prepare's only
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  testing_support::ExpectPicture(drawn, kSquare, 270, false);
+  EXPECT_NEAR(drawn.shown.bottom, 599.5, kTolerance);
   EXPECT_EQ(device->draws.size(), 1u);
-
-  scene->ApplyBottomMargin(0);
-  scene->ApplyBottomMargin(-600);
-  scene->ApplyBottomMargin(std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(BytesOf(scene->Vertices()), before);
-  EXPECT_EQ(platform.CountCalls("Lock"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneSceneBottomMarginEmptyClient,
@@ -992,16 +942,16 @@ TEST_F(PlaneSceneBottomMargin, IsComputedAfreshFromEachNewMargin) {
 
   struct Step {
     std::int32_t bottomMargin;
-    std::int64_t kept;
+    double kept;
   };
   const Step steps[] = {{100, 500}, {100, 500}, {0, 600}, {300, 300}, {600, 1}, {0, 600}};
   for (const Step& step : steps) {
     SCOPED_TRACE(::testing::Message() << "margin " << step.bottomMargin);
     scene->SetBottomMargin(step.bottomMargin);
     ASSERT_EQ(RenderFrame(), S_OK);
-    const float x = 1.0f - static_cast<float>(2 * step.kept) / static_cast<float>(600);
-    EXPECT_TRUE(SameFloat(x, scene->Vertices()[0].x));
-    EXPECT_TRUE(SameFloat(x, scene->Vertices()[1].x));
+    Drawn drawn{};
+    ASSERT_TRUE(DrawnOn(*device, drawn));
+    EXPECT_NEAR(drawn.shown.bottom, Kept(step.kept, 600), kTolerance);
     EXPECT_EQ(device->uploads.back(), BytesOf(scene->Vertices()));
   }
 }
@@ -1019,7 +969,7 @@ TEST_F(PlaneSceneBottomMargin, UploadsOnlyWhenAVertexMoved) {
     int locks;  // Lock calls the frame makes
   };
   const Step steps[] = {
-      {"the first frame moves the edge", 100, 600, false, 1},
+      {"the first frame places the picture", 100, 600, false, 1},
       {"the same frame again", 100, 600, false, 0},
       {"a new margin", 40, 600, false, 1},
       {"the same margin again", 40, 600, false, 0},
@@ -1063,37 +1013,11 @@ TEST_F(PlaneSceneBottomMargin, FollowsTheWindowsHeight) {
     SCOPED_TRACE(::testing::Message() << "height " << height);
     platform.SetClientRect(window, RECT{0, 0, 800, height});
     ASSERT_EQ(RenderFrame(), S_OK);
-    const std::int64_t kept = height - 100 > 0 ? height - 100 : 1;
-    const float x = static_cast<float>(2 * kept) / static_cast<float>(height) - 1.0f;
-    EXPECT_TRUE(SameFloat(x, scene->Vertices()[2].x));
-    EXPECT_TRUE(SameFloat(x, scene->Vertices()[3].x));
+    const double kept = height - 100 > 0 ? height - 100 : 1;
+    Drawn drawn{};
+    ASSERT_TRUE(DrawnOn(*device, drawn));
+    EXPECT_NEAR(drawn.shown.bottom, std::min(Kept(kept, height), 599.5), kTolerance);
   }
-}
-
-TEST_F(PlaneSceneBottomMargin, FailedLockMovesTheEdgeButUploadsNothing) {
-  ASSERT_EQ(PrepareScene(270, 100), S_OK);
-  platform.ClearLog();
-  platform.FailNth("Lock", 1, kInjected);
-
-  scene->ApplyBottomMargin(600);
-
-  EXPECT_TRUE(SameFloat(1.0f - static_cast<float>(2 * 500) / static_cast<float>(600), scene->Vertices()[0].x));
-  EXPECT_EQ(platform.CountCalls("Unlock"), 0);
-  EXPECT_EQ(device->uploads.size(), 1u);  // Prepare's only
-  EXPECT_FALSE(device->vertexBuffersCreated.at(0)->Locked());
-}
-
-TEST_F(PlaneSceneBottomMargin, WithoutABufferMovesTheEdgeOnly) {
-  // A Prepare that could not make its buffer still stored rotation and margin.
-  platform.FailNth("CreateVertexBuffer", 1, kInjected);
-  ASSERT_EQ(PrepareScene(90, 100), kInjected);
-  platform.ClearLog();
-
-  scene->ApplyBottomMargin(600);
-
-  EXPECT_TRUE(SameFloat(static_cast<float>(2 * 500) / static_cast<float>(600) - 1.0f, scene->Vertices()[2].x));
-  EXPECT_TRUE(platform.Calls().empty());
-  EXPECT_TRUE(device->uploads.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The host's layout as the scene draws it: where the picture lands for each fit,
-// margin mode and mirror, worked out here from the matrices, the vertices and the
-// viewport that the fake device held at the draw, and what the background covers.
+// margin mode and mirror, worked out here from the pre-transformed vertices that
+// the fake device drew, and what the background covers. The margin is kept clear
+// by the vertices alone: the viewport stays the whole back buffer.
 //
 // Where the picture lands is worked out as tests/support/picture_on_screen.h says;
 // the expected rectangles are the layout's rules in pixels, written out in each case.
@@ -50,6 +51,7 @@ class PlaneSceneLayoutTest : public testing::PlatformTest {
     window = platform.AddWindow(RECT{0, 0, width, height});
     device = platform.Make<fakes::FakeDevice>(window, static_cast<UINT>(width), static_cast<UINT>(height), 0);
     texture = platform.Make<fakes::FakeTexture>(device, 640, 480, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
+    scene->SetVideoSize(SIZE{640, 480});
   }
   // One frame as the presenter draws it: render target 0 set first, which gives
   // the whole back buffer as the viewport.
@@ -77,8 +79,21 @@ struct PlacementCase {
   Layout layout;
   Box picture;           // on the 800 x 600 back buffer, overflow included
   Point topLeft;         // where the video's top-left corner lands
-  DWORD viewportHeight;  // rows drawn into from the top; 600: the whole back buffer
+  DWORD rowsAbove;       // rows the picture may reach from the top; 600: the whole back buffer
 };
+
+// The quad is the picture clipped to the back buffer's top `rows` rows, drawn with
+// the whole back buffer as the viewport.
+void ExpectShownWithin(const Drawn& drawn, const Box& picture, double width, double rows) {
+  EXPECT_EQ(drawn.viewport.X, 0u);
+  EXPECT_EQ(drawn.viewport.Y, 0u);
+  EXPECT_EQ(drawn.viewport.Width, static_cast<DWORD>(width));
+  EXPECT_EQ(drawn.viewport.Height, 600u);
+  EXPECT_NEAR(drawn.shown.left, std::max(picture.left, -0.5), kTolerance);
+  EXPECT_NEAR(drawn.shown.top, std::max(picture.top, -0.5), kTolerance);
+  EXPECT_NEAR(drawn.shown.right, std::min(picture.right, width - 0.5), kTolerance);
+  EXPECT_NEAR(drawn.shown.bottom, std::min(picture.bottom, rows - 0.5), kTolerance);
+}
 
 class PlaneSceneLayoutPlacement : public PlaneSceneLayoutTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -97,10 +112,8 @@ TEST_P(PlaneSceneLayoutPlacement, PutsThePictureWhereTheLayoutSays) {
   ExpectPicture(drawn, c.picture, c.rotation, c.layout.mirror != 0);
   EXPECT_NEAR(drawn.corners[0].x, c.topLeft.x, kTolerance);
   EXPECT_NEAR(drawn.corners[0].y, c.topLeft.y, kTolerance);
-  EXPECT_EQ(drawn.viewport.X, 0u);
-  EXPECT_EQ(drawn.viewport.Y, 0u);
-  EXPECT_EQ(drawn.viewport.Width, 800u);
-  EXPECT_EQ(drawn.viewport.Height, c.viewportHeight);
+  ExpectShownWithin(drawn, c.picture, 800, c.rowsAbove);
+  EXPECT_EQ(platform.CountCalls("SetViewport"), 0);
   ExpectBackgroundEverywhere(c.layout.background | 0xFF000000u);
 }
 
@@ -184,7 +197,10 @@ TEST_P(PlaneSceneLayoutOwnSize, MapsEveryTexelToOnePixel) {
   Drawn drawn{};
   ASSERT_TRUE(DrawnOn(*device, drawn));
   ExpectPicture(drawn, PixelArea(0, 0, areaWidth, areaHeight), c.rotation, c.layout.mirror != 0);
-  EXPECT_EQ(drawn.viewport.Height, static_cast<DWORD>(areaHeight));
+  EXPECT_NEAR(drawn.shown.bottom, areaHeight - 0.5, kTolerance);
+  EXPECT_NEAR(drawn.shown.right, areaWidth - 0.5, kTolerance);
+  // Each texel on one pixel: sampled by point, so that each pixel shows its texel as it is.
+  EXPECT_EQ(device->samplerStates.back(), (fakes::StateValue{0, D3DSAMP_MINFILTER, D3DTEXF_POINT}));
   ExpectBackgroundEverywhere(c.layout.background | 0xFF000000u);
 }
 
@@ -217,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(PlaneScene, PlaneSceneLayoutOwnSize, ::testing::ValuesI
 
 using PlaneSceneLayout = PlaneSceneLayoutTest;
 
-TEST_F(PlaneSceneLayout, ClearsTheWholeBackBufferBeforeNarrowingTheViewport) {
+TEST_F(PlaneSceneLayout, ClearsTheWholeBackBufferAndKeepsTheMarginClearByTheVertices) {
   MakeDevice(800, 600);
   ASSERT_EQ(scene->Prepare(device, window, 0, 100), S_OK);
   scene->SetLayout(Make(kFitLetterbox, kMarginFit, 0, 0xFF102030u));
@@ -225,12 +241,13 @@ TEST_F(PlaneSceneLayout, ClearsTheWholeBackBufferBeforeNarrowingTheViewport) {
 
   ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
   const int clear = testing::IndexOfCall(platform, "Clear");
-  const int viewport = testing::IndexOfCall(platform, "SetViewport");
   ASSERT_GE(clear, 0);
-  ASSERT_GE(viewport, 0);
-  EXPECT_LT(clear, viewport);
-  EXPECT_LT(viewport, testing::IndexOfCall(platform, "BeginScene"));
-  EXPECT_EQ(platform.CountCalls("SetViewport"), 1);
+  EXPECT_LT(clear, testing::IndexOfCall(platform, "BeginScene"));
+  EXPECT_EQ(platform.CountCalls("SetViewport"), 0);
+  Drawn drawn{};
+  ASSERT_TRUE(DrawnOn(*device, drawn));
+  // 800 x 450 from row 25 of the 500 rows above the margin.
+  ExpectShownWithin(drawn, PixelArea(0, 25, 800, 450), 800, 500);
   ExpectBackgroundEverywhere(0xFF102030u);
 }
 
@@ -247,16 +264,18 @@ TEST_F(PlaneSceneLayout, TheDefaultLayoutSetsNoViewportAndClearsWhite) {
   }
 }
 
-TEST_F(PlaneSceneLayout, RebuildsTheProjectionOnlyWhenWhatItIsMadeFromChanges) {
+// The placement is worked out again, and the vertex buffer filled, only when what
+// it is made from changes: the background is no part of it.
+TEST_F(PlaneSceneLayout, UploadsTheVerticesOnlyWhenTheLayoutMovesThem) {
   MakeDevice(800, 600);
   ASSERT_EQ(scene->Prepare(device, window, 90, 100), S_OK);
   struct Step {
     const char* what;
     Layout layout;
-    bool rebuilds;
+    bool uploads;
   };
   const Step steps[] = {
-      {"the first frame's aspect", Layout{}, true},
+      {"the first frame", Layout{}, true},
       {"the same again", Layout{}, false},
       {"another background", Make(kFitLetterbox, kMarginSqueeze, 0, 0xFF000000u), false},
       {"mirrored", Make(kFitLetterbox, kMarginSqueeze, 1, 0xFF000000u), true},
@@ -267,36 +286,14 @@ TEST_F(PlaneSceneLayout, RebuildsTheProjectionOnlyWhenWhatItIsMadeFromChanges) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const int before = device->TransformCount(D3DTS_PROJECTION);
+    const std::size_t before = device->uploads.size();
     scene->SetLayout(step.layout);
+    platform.ClearLog();
     ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
-    EXPECT_EQ(device->TransformCount(D3DTS_PROJECTION), before + (step.rebuilds ? 1 : 0));
-  }
-}
-
-TEST_F(PlaneSceneLayout, OnlyTheLetterboxedSqueezeMovesTheQuadsEdge) {
-  MakeDevice(800, 600);
-  const float squeezed = static_cast<float>(2 * 500) / 600.0f - 1.0f;  // the margin's own formula at 90
-  struct Step {
-    Layout layout;
-    float edge;  // x of vertices 2 and 3
-  };
-  const Step steps[] = {
-      {Layout{}, squeezed},
-      {Make(kFitLetterbox, kMarginFit), 1.0f},
-      {Make(kFitFill, kMarginSqueeze), 1.0f},
-      {Make(kFitStretch, kMarginSqueeze), 1.0f},
-      {Make(kFitLetterbox, kMarginSqueeze, 1), squeezed},
-  };
-  ASSERT_EQ(scene->Prepare(device, window, 90, 100), S_OK);
-  for (const Step& step : steps) {
-    scene->SetLayout(step.layout);
-    ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
-    const SceneVertex* const vertices = scene->Vertices();
-    EXPECT_EQ(vertices[2].x, step.edge);
-    EXPECT_EQ(vertices[3].x, step.edge);
-    EXPECT_EQ(vertices[0].x, -1.0f);
-    EXPECT_EQ(vertices[1].x, -1.0f);
+    EXPECT_EQ(platform.CountCalls("Lock"), step.uploads ? 1 : 0);
+    EXPECT_EQ(device->uploads.size(), before + (step.uploads ? 1u : 0u));
+    EXPECT_EQ(device->uploads.back().size(), kSceneVertexBytes);
+    EXPECT_EQ(0, std::memcmp(device->uploads.back().data(), scene->Vertices(), kSceneVertexBytes));
   }
 }
 
@@ -322,8 +319,8 @@ TEST_P(PlaneSceneLayoutMarginRows, ScalesTheMarginToBackBufferRows) {
   ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
   Drawn drawn{};
   ASSERT_TRUE(DrawnOn(*device, drawn));
-  EXPECT_EQ(drawn.viewport.Height, c.rowsAbove);
   ExpectPicture(drawn, PixelArea(0, 0, 800, c.rowsAbove), 0, false);
+  ExpectShownWithin(drawn, PixelArea(0, 0, 800, c.rowsAbove), 800, c.rowsAbove);
   ExpectBackgroundEverywhere(0xFFFFFFFFu);
 }
 
@@ -337,20 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MarginRowsCase{"MarginAsTallAsTheWindow", 600, 600, 1},
                       MarginRowsCase{"LargestMargin", 600, 9999, 1}),
     [](const ::testing::TestParamInfo<MarginRowsCase>& param) { return std::string(param.param.name); });
-
-TEST_F(PlaneSceneLayout, AFailedViewportEndsTheFrameBeforeTheScene) {
-  MakeDevice(800, 600);
-  ASSERT_EQ(scene->Prepare(device, window, 0, 100), S_OK);
-  scene->SetLayout(Make(kFitLetterbox, kMarginFit));
-  platform.FailNth("SetViewport", 1, D3DERR_INVALIDCALL);
-
-  EXPECT_EQ(DrawFrame(SIZE{16, 9}), D3DERR_INVALIDCALL);
-  EXPECT_EQ(device->scenesBegun, 0);
-  EXPECT_TRUE(device->draws.empty());
-
-  ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
-  EXPECT_EQ(device->draws.size(), 1u);
-}
 
 TEST_F(PlaneSceneLayout, TheLayoutOutlivesANewDeviceAndATurn) {
   MakeDevice(800, 600);
@@ -366,7 +349,7 @@ TEST_F(PlaneSceneLayout, TheLayoutOutlivesANewDeviceAndATurn) {
   ASSERT_TRUE(DrawnOn(*device, drawn));
   ExpectPicture(drawn, PixelArea(0, 25, 800, 450), 0, true);
 
-  ASSERT_EQ(scene->Rotate(device, 270), S_OK);
+  scene->Rotate(270);
   EXPECT_EQ(scene->CurrentLayout(), chosen);
   ASSERT_EQ(DrawFrame(SIZE{16, 9}), S_OK);
   ASSERT_TRUE(DrawnOn(*device, drawn));

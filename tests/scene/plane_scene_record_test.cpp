@@ -15,7 +15,6 @@
 namespace vexturn::scene {
 namespace {
 
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr RECT kClient{0, 0, 800, 600};
 
 struct FieldOffset {
@@ -24,50 +23,29 @@ struct FieldOffset {
   std::size_t expected;
 };
 
-// FVF 0x142 reads position, colour and texture coordinates at these offsets.
+// FVF 0x104 (D3DFVF_XYZRHW | D3DFVF_TEX1) reads a pre-transformed position and one
+// pair of texture coordinates at these offsets: 24 bytes a vertex.
 TEST(SceneVertexTest, FieldsLieWhereTheVertexFormatReadsThem) {
   const FieldOffset offsets[] = {
-      {"x", offsetof(SceneVertex, x), 0},         {"y", offsetof(SceneVertex, y), 4},
-      {"z", offsetof(SceneVertex, z), 8},         {"diffuse", offsetof(SceneVertex, diffuse), 12},
-      {"u", offsetof(SceneVertex, u), 16},        {"v", offsetof(SceneVertex, v), 20},
+      {"x", offsetof(SceneVertex, x), 0},     {"y", offsetof(SceneVertex, y), 4},
+      {"z", offsetof(SceneVertex, z), 8},     {"rhw", offsetof(SceneVertex, rhw), 12},
+      {"u", offsetof(SceneVertex, u), 16},    {"v", offsetof(SceneVertex, v), 20},
   };
   for (const FieldOffset& entry : offsets) EXPECT_EQ(entry.offset, entry.expected) << entry.field;
+  EXPECT_EQ(kSceneFvf, 0x104u);
   EXPECT_EQ(sizeof(SceneVertex) * kSceneVertexCount, 96u);
 }
 
-struct DefaultVertex {
-  const char* corner;
-  SceneVertex expected;
-};
-
-TEST(PlaneSceneRecordTest, NewSceneHoldsTheWholeSquareAndNoVertexBuffer) {
-  const DefaultVertex vertices[] = {
-      {"top left", {-1.0f, 1.0f, 0.0f, kOpaqueWhite, 0.0f, 0.0f}},
-      {"bottom left", {-1.0f, -1.0f, 0.0f, kOpaqueWhite, 0.0f, 1.0f}},
-      {"top right", {1.0f, 1.0f, 0.0f, kOpaqueWhite, 1.0f, 0.0f}},
-      {"bottom right", {1.0f, -1.0f, 0.0f, kOpaqueWhite, 1.0f, 1.0f}},
-  };
-  const CPlaneScene scene;
-  for (std::size_t index = 0; index < kSceneVertexCount; ++index) {
-    SCOPED_TRACE(vertices[index].corner);
-    const SceneVertex& actual = scene.Vertices()[index];
-    const SceneVertex& expected = vertices[index].expected;
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-    EXPECT_EQ(actual.diffuse, expected.diffuse);
-    EXPECT_EQ(actual.u, expected.u);
-    EXPECT_EQ(actual.v, expected.v);
-  }
-  EXPECT_FALSE(scene.HasVertexBuffer());
-}
-
-// The fields that only Prepare sets still read as defined values before it.
+// The fields that only Prepare and the first frame set still read as defined
+// values before them.
 TEST(PlaneSceneRecordTest, NewSceneReadsNeutralValuesBeforeItIsPrepared) {
   const CPlaneScene scene;
+  EXPECT_FALSE(scene.HasVertexBuffer());
   EXPECT_EQ(scene.ShownHeightPerWidth(), 1.0f);
-  EXPECT_EQ(scene.BackBufferAspect(), 1.0f);
   EXPECT_EQ(scene.BottomMargin(), 0);
+  EXPECT_EQ(scene.Rotation(), 0);
+  EXPECT_TRUE(scene.DrawsUpright());
+  EXPECT_EQ(scene.CurrentLayout(), Layout{});
 }
 
 class PlaneSceneDestructionTest : public testing::PlatformTest {

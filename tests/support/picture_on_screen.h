@@ -1,9 +1,9 @@
-// Where the fake device put the picture: each vertex of the last draw (the vertex
-// buffer's bytes) carried through the view and projection the device held,
-// divided by w and mapped by the viewport in force then, X = vx + (x + 1) vw / 2
-// and Y = vy + (1 - y) vh / 2, in Direct3D's pixel coordinates, whose pixel
+// Where the fake device put the picture: the last draw's vertices (the vertex
+// buffer's bytes), pre-transformed, in Direct3D's pixel coordinates, whose pixel
 // centres lie on integers: a picture covering pixel columns a to b - 1 spans
-// a - 0.5 to b - 0.5.
+// a - 0.5 to b - 0.5. The quad shows only the part of the picture inside the
+// target; where the whole picture lies (its overflow included) is read off the
+// vertices' texture coordinates, which map linearly onto the screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,35 +62,39 @@ inline Point PictureCorner(const Box& box, std::int32_t rotation, bool mirrored,
   return p;
 }
 
-inline Point Project(const SceneVertex& vertex, const D3DMATRIX& view, const D3DMATRIX& projection,
-              const D3DVIEWPORT9& viewport) {
-  const double in[4] = {vertex.x, vertex.y, vertex.z, 1.0};
-  const auto times = [](const double (&v)[4], const D3DMATRIX& m, double (&out)[4]) {
-    const float* const e = &m._11;
-    for (int column = 0; column < 4; ++column) {
-      out[column] = 0.0;
-      for (int row = 0; row < 4; ++row) out[column] += v[row] * static_cast<double>(e[row * 4 + column]);
-    }
-  };
-  double eye[4], clip[4];
-  times(in, view, eye);
-  times(eye, projection, clip);
-  return {viewport.X + (clip[0] / clip[3] + 1.0) * 0.5 * viewport.Width,
-          viewport.Y + (1.0 - clip[1] / clip[3]) * 0.5 * viewport.Height};
-}
-
 // What the last draw put on the back buffer, from what the device held then.
 struct Drawn {
-  Point corners[kSceneVertexCount];  // where vertices 0 to 3 landed
+  Point corners[kSceneVertexCount];  // where texture corners 0 to 3 (kVertexU, kVertexV) landed
   Box box;                           // the picture's rectangle, its overflow included
+  Box shown;                         // the quad itself: the part of the picture drawn
   D3DVIEWPORT9 viewport;
 };
 
-inline ::testing::AssertionResult DrawnOn(const fakes::FakeDevice& device, Drawn& drawn) {
+// Vertex i carries texture corner (u, v): 0 (0, 0), 1 (0, 1), 2 (1, 0), 3 (1, 1).
+inline constexpr double kVertexU[kSceneVertexCount] = {0.0, 0.0, 1.0, 1.0};
+inline constexpr double kVertexV[kSceneVertexCount] = {0.0, 1.0, 0.0, 1.0};
+
+// Solves x (or y) = a u + b v + c from three vertices; false when they do not span
+// an area of the texture.
+inline bool AffineFrom(const SceneVertex (&v)[kSceneVertexCount], bool forX, double (&coefficients)[3]) {
+  // Vertices 0, 1 and 2: top-left, bottom-left and top-right of the quad.
+  const double u0 = v[0].u, v0 = v[0].v, u1 = v[1].u, v1 = v[1].v, u2 = v[2].u, v2 = v[2].v;
+  const double p0 = forX ? v[0].x : v[0].y, p1 = forX ? v[1].x : v[1].y, p2 = forX ? v[2].x : v[2].y;
+  const double det = (u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0);
+  if (det == 0.0) return false;
+  const double a = ((p1 - p0) * (v2 - v0) - (p2 - p0) * (v1 - v0)) / det;
+  const double b = ((u1 - u0) * (p2 - p0) - (u2 - u0) * (p1 - p0)) / det;
+  coefficients[0] = a;
+  coefficients[1] = b;
+  coefficients[2] = p0 - a * u0 - b * v0;
+  return true;
+}
+
+// `extentU` and `extentV`: the texture coordinates of the picture's far corner (a
+// larger power-of-two texture shows only its top-left part).
+inline ::testing::AssertionResult DrawnOn(const fakes::FakeDevice& device, Drawn& drawn, double extentU = 1.0,
+                                          double extentV = 1.0) {
   if (device.draws.empty()) return ::testing::AssertionFailure() << "nothing drawn";
-  const D3DMATRIX* const view = device.LastTransform(D3DTS_VIEW);
-  const D3DMATRIX* const projection = device.LastTransform(D3DTS_PROJECTION);
-  if (view == nullptr || projection == nullptr) return ::testing::AssertionFailure() << "no camera set";
   const auto* const buffer = dynamic_cast<const fakes::FakeVertexBuffer*>(device.draws.back().stream);
   if (buffer == nullptr || buffer->Bytes().size() != kSceneVertexBytes) {
     return ::testing::AssertionFailure() << "no quad in the stream";
@@ -98,9 +102,20 @@ inline ::testing::AssertionResult DrawnOn(const fakes::FakeDevice& device, Drawn
   SceneVertex vertices[kSceneVertexCount];
   std::memcpy(vertices, buffer->Bytes().data(), kSceneVertexBytes);
   drawn.viewport = device.draws.back().viewport;
+  drawn.shown = {1e30, 1e30, -1e30, -1e30};
+  for (const SceneVertex& vertex : vertices) {
+    if (vertex.rhw != 1.0f || vertex.z != 0.0f) return ::testing::AssertionFailure() << "not a pre-transformed vertex";
+    drawn.shown = {std::min(drawn.shown.left, double{vertex.x}), std::min(drawn.shown.top, double{vertex.y}),
+                   std::max(drawn.shown.right, double{vertex.x}), std::max(drawn.shown.bottom, double{vertex.y})};
+  }
+  double ax[3], ay[3];
+  if (!AffineFrom(vertices, true, ax) || !AffineFrom(vertices, false, ay)) {
+    return ::testing::AssertionFailure() << "the quad shows no area of the texture";
+  }
   drawn.box = {1e30, 1e30, -1e30, -1e30};
   for (std::size_t i = 0; i < kSceneVertexCount; ++i) {
-    const Point p = Project(vertices[i], *view, *projection, drawn.viewport);
+    const double u = kVertexU[i] * extentU, v = kVertexV[i] * extentV;
+    const Point p{ax[0] * u + ax[1] * v + ax[2], ay[0] * u + ay[1] * v + ay[2]};
     drawn.corners[i] = p;
     drawn.box = {std::min(drawn.box.left, p.x), std::min(drawn.box.top, p.y), std::max(drawn.box.right, p.x),
                  std::max(drawn.box.bottom, p.y)};
@@ -108,11 +123,8 @@ inline ::testing::AssertionResult DrawnOn(const fakes::FakeDevice& device, Drawn
   return ::testing::AssertionSuccess();
 }
 
-// Vertex i carries texture corner (u, v): 0 (0, 0), 1 (0, 1), 2 (1, 0), 3 (1, 1).
-inline constexpr double kVertexU[kSceneVertexCount] = {0.0, 0.0, 1.0, 1.0};
-inline constexpr double kVertexV[kSceneVertexCount] = {0.0, 1.0, 0.0, 1.0};
 
-// The matrices are floats: their rounding moves a corner by well under a
+// The vertices are floats: their rounding moves a corner by well under a
 // thousandth of a pixel, while the faults these guard against are half a pixel
 // and more.
 inline constexpr double kTolerance = 1e-3;
