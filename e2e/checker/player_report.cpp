@@ -94,7 +94,8 @@ void ReadLine(const std::string& line, PlayerReport& report) {
   }
   if (StartsWith(line, "request_worst ")) {
     report.requestWorst.push_back(
-        {Field(line, "export"), ReadCount(Field(line, "calls")), ReadCount(Field(line, "worst_us"))});
+        {Field(line, "export"), ReadCount(Field(line, "calls")), ReadCount(Field(line, "worst_us")),
+         ReadCount(Field(line, "slow"))});
   }
   ReadAllocationLine(line, report.allocations);
 }

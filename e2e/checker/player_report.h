@@ -86,6 +86,7 @@ struct RequestWorst {
   std::string exportName;
   long calls = -1;    // -1: not a count
   long worstUs = -1;  // microseconds; -1: not a count
+  long slow = -1;     // calls above the player's 2 ms; -1: not a count
 };
 
 struct PlayerReport {

@@ -28,10 +28,12 @@ Findings CheckRequestStorm(const std::vector<RequestWorst>& lines) {
       continue;
     }
     findings.push_back(Note("request storm: " + std::string(exportName) + " called " + std::to_string(line->calls) +
-                            " times, the slowest call " + std::to_string(line->worstUs) + " us"));
-    findings.push_back({line->calls >= 1 && line->worstUs >= 0 && line->worstUs <= kRequestWorstBoundUs,
-                        std::string(exportName) + ": called, and its slowest call within " +
-                            std::to_string(kRequestWorstBoundUs) + " us"});
+                            " times, the slowest call " + std::to_string(line->worstUs) + " us, " +
+                            std::to_string(line->slow) + " above " + std::to_string(kRequestWorstBoundUs) + " us"));
+    const bool counted = line->calls >= 1 && line->worstUs >= 0 && line->slow >= 0 && line->slow <= line->calls;
+    findings.push_back({counted && line->slow * 100 <= line->calls * kSlowCallsPerHundred,
+                        std::string(exportName) + ": called, and at most " + std::to_string(kSlowCallsPerHundred) +
+                            " in 100 of its calls slower than " + std::to_string(kRequestWorstBoundUs) + " us"});
   }
   return findings;
 }
@@ -43,33 +45,48 @@ int RequestStormSelfTest() {
     bool sound;
   } rows[] = {
       {"all three called, none slow",
-       "request_worst export=VexturnResize calls=1234 worst_us=37\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
+       "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
        true},
-      {"the slowest call at the bound",
-       "request_worst export=VexturnResize calls=1 worst_us=2000\n"
-       "request_worst export=VexturnRotate calls=1 worst_us=2000\n"
-       "request_worst export=VexturnSetLayout calls=1 worst_us=2000\n",
+      {"a scheduler's stall: one slow call in a thousand",
+       "request_worst export=VexturnResize calls=1000 worst_us=15627 slow=1\n"
+       "request_worst export=VexturnRotate calls=1000 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=1000 worst_us=45 slow=0\n",
        true},
-      {"one export's line missing",
-       "request_worst export=VexturnResize calls=1234 worst_us=37\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n",
+      {"one slow call in a hundred, at the limit",
+       "request_worst export=VexturnResize calls=600 worst_us=3000 slow=6\n"
+       "request_worst export=VexturnRotate calls=600 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n",
+       true},
+      {"one slow call more than one in a hundred",
+       "request_worst export=VexturnResize calls=600 worst_us=3000 slow=7\n"
+       "request_worst export=VexturnRotate calls=600 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n",
        false},
-      {"one call 1 us over the bound",
-       "request_worst export=VexturnResize calls=1234 worst_us=2001\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
+      {"waiting for the frames: a third of the calls slow",
+       "request_worst export=VexturnResize calls=657 worst_us=9200 slow=216\n"
+       "request_worst export=VexturnRotate calls=657 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=657 worst_us=45 slow=0\n",
+       false},
+      {"one export's line missing",
+       "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n",
        false},
       {"one export never called",
+       "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=0 worst_us=0 slow=0\n",
+       false},
+      {"no count of slow calls",
        "request_worst export=VexturnResize calls=1234 worst_us=37\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=0 worst_us=0\n",
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
        false},
       {"a time that is not a count",
-       "request_worst export=VexturnResize calls=1234 worst_us=-5\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45\n",
+       "request_worst export=VexturnResize calls=1234 worst_us=-5 slow=0\n"
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
        false},
   };
   int wrong = 0;

@@ -12,15 +12,21 @@
 namespace e2e {
 
 // Microseconds. A request only records what the host asked for, under a lock that
-// no frame holds for long. Measured with requests every millisecond beside 1920x1080
-// frames turned at 90 degrees (about 6 ms a frame on the software rasterizer): the
-// requests that took only that lock never took longer than 45 us, while a request
-// that waited for the frame lock waited 0.6 to 2.6 s, through hundreds of frames.
-// 2 ms leaves a busy machine's scheduling room and stays well below a single frame.
+// no frame holds for long: with requests every millisecond beside 1920x1080 frames
+// turned at 90 degrees (about 6 ms a frame on the software rasterizer), each
+// export's slowest call stays well below a frame, 0.01 to 0.6 ms on two busy cores.
+// A request that waits for the frame's lock is slower than 2 ms in about a third of
+// its calls (measured: 206 to 229 of 526 to 657).
 constexpr long kRequestWorstBoundUs = 2000;
+// How many of an export's calls may be slower than the bound: one in a hundred.
+// A busy machine's scheduler keeps a thread from a core for milliseconds now and
+// then (once 15.6 ms, on five cores running six cases at once), whatever the call
+// does; a call that waits for frames does so again and again.
+constexpr long kSlowCallsPerHundred = 1;
 
-// Each of the three exports has its line, was called at least once, and its slowest
-// call took at most kRequestWorstBoundUs; their figures as notes.
+// Each of the three exports has its line, was called at least once, and at most
+// one in a hundred of its calls took longer than kRequestWorstBoundUs; their
+// figures (the slowest call among them) as notes.
 Findings CheckRequestStorm(const std::vector<RequestWorst>& lines);
 
 // Made-up request_worst lines through the check; prints and counts the verdicts that

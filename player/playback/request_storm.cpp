@@ -26,8 +26,9 @@ RequestStorm::RequestStorm(const PresenterLibrary& library, const HostSchedule& 
   ticksPerSecond_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
 }
 
-void RequestStorm::Timings::Add(LONGLONG ticks) {
+void RequestStorm::Timings::Add(LONGLONG ticks, bool isSlow) {
   ++calls;
+  if (isSlow) ++slow;
   if (ticks > worstTicks) worstTicks = ticks;
 }
 
@@ -43,7 +44,7 @@ HRESULT RequestStorm::Timed(Export which, LONGLONG& ticks, Call call) {
   const LONGLONG start = Now();
   const HRESULT hr = call();
   ticks = Now() - start;
-  timings_[which].Add(ticks);
+  timings_[which].Add(ticks, Microseconds(ticks) > kSlowAboveUs);
   return hr;
 }
 
@@ -69,8 +70,8 @@ bool RequestStorm::RunRoundIfDue(IVMRSurfaceAllocator9* allocator) {
 void RequestStorm::Print() const {
   for (int which = 0; which < kExports; ++which) {
     const Timings& timings = timings_[which];
-    std::printf("request_worst export=%s calls=%ld worst_us=%lld\n", kExportNames[which], timings.calls,
-                Microseconds(timings.worstTicks));
+    std::printf("request_worst export=%s calls=%ld worst_us=%lld slow=%ld\n", kExportNames[which], timings.calls,
+                Microseconds(timings.worstTicks), timings.slow);
   }
   std::fflush(stdout);
 }

@@ -5,8 +5,8 @@
 // options ask for), each call timed with the performance counter. No repaint: a
 // repaint that finds the lock free draws a whole frame on the window's thread,
 // which is work, not a wait. At the end one line an export, its calls and its
-// slowest one:
-//   request_worst export=VexturnResize calls=N worst_us=U
+// slowest one, and how many took longer than 2 ms:
+//   request_worst export=VexturnResize calls=N worst_us=U slow=S
 #pragma once
 
 #include "common/windows_headers.h"
@@ -30,10 +30,16 @@ class RequestStorm {
   void Print() const;
 
  private:
+  // Calls above this many microseconds are counted as well as the slowest one: a
+  // busy machine's scheduler can keep the window's thread from a core for
+  // milliseconds now and then, while a call that waits for the frame is that slow
+  // again and again (the checker's bound is the same 2 ms).
+  static constexpr long long kSlowAboveUs = 2000;
   struct Timings {
     long calls = 0;
+    long slow = 0;  // calls above kSlowAboveUs
     LONGLONG worstTicks = 0;
-    void Add(LONGLONG ticks);
+    void Add(LONGLONG ticks, bool isSlow);
   };
   enum Export { kResize, kRotate, kSetLayout, kExports };
   // Calls `call`, timed as export `which`; its answer, and its time in `ticks`.
