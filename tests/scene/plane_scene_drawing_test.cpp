@@ -149,7 +149,8 @@ TEST_F(PlaneScenePrepare, MakesItsCallsInOrder) {
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetRenderState",     "SetRenderState",
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetSamplerState",    "SetSamplerState",
       "SetSamplerState", "SetSamplerState", "SetSamplerState", "GetBackBuffer",      "GetDesc",
-      "CreateVertexBuffer", "Lock",         "Unlock",
+      "CreateVertexBuffer", "Lock",         "Unlock",          "GetDeviceCaps",      "CreatePixelShader",
+      "SetPixelShader",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   EXPECT_EQ(ArgumentsOf("GetBackBuffer"), "0,0,0");  // swap chain 0, back buffer 0, mono
@@ -369,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRenderCase{"NeitherDeviceNorTexture", true, false, false, E_POINTER}),
     CaseName<RefusedRenderCase>);
 
+// The frame's calls through the shader, bound once at Prepare: no texture stage.
 TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.ClearLog();
@@ -379,26 +381,17 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   // then the placed vertices are uploaded; 640 x 480 scaled to 800 x 600 keeps
   // the linear sampling Prepare set. No transform, no viewport.
   const std::vector<std::string> expected = {
-      "GetClientRect", "Lock",                 "Unlock",
-      "Clear",         "BeginScene",           "SetTexture",
-      "SetTextureStageState", "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
-      "SetStreamSource", "SetFVF",             "DrawPrimitive",
-      "SetTexture",    "EndScene",
+      "GetClientRect", "Lock",          "Unlock", "Clear",         "BeginScene", "SetTexture",
+      "SetStreamSource", "SetFVF", "DrawPrimitive", "SetTexture", "EndScene",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   // No rectangles, target only, opaque white, z 1, stencil 0.
   EXPECT_EQ(ArgumentsOf("Clear"), "0,0,1,4294967295,0,1.000000");
   EXPECT_EQ(ArgumentsOf("SetStreamSource"), "0,0,24," + fakes::Describe(device->vertexBuffersCreated.at(0)));
   EXPECT_EQ(ArgumentsOf("SetFVF"), "260");  // D3DFVF_XYZRHW | D3DFVF_TEX1
-
-  // The texture's colour and alpha as they are: the vertices carry no colour.
-  const std::vector<fakes::StateValue> stages = {
-      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-  };
-  EXPECT_EQ(device->textureStageStates, stages);
+  EXPECT_TRUE(device->textureStageStates.empty());
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  EXPECT_EQ(device->draws.at(0).pixelShader, static_cast<IDirect3DPixelShader9*>(device->pixelShadersCreated[0]));
 
   ASSERT_EQ(device->draws.size(), 1u);
   const fakes::DrawRecord& draw = device->draws[0];
@@ -426,6 +419,89 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   std::vector<std::string> again = expected;
   again.erase(again.begin() + 1, again.begin() + 3);
   EXPECT_EQ(CallsWithoutCounting(), again);
+}
+
+// Where the device offers no pixel shader 2.0, or refuses the shader, Prepare
+// still succeeds and the fixed-function stage draws the texture as it is.
+struct FixedFunctionCase {
+  const char* name;
+  DWORD pixelShaderVersion;
+  const char* failingCall;  // fails once within Prepare, or null
+};
+
+using PlaneSceneFixedFunction = PlaneSceneCaseTest<FixedFunctionCase>;
+
+TEST_P(PlaneSceneFixedFunction, PrepareSucceedsAndTheTextureStageDraws) {
+  const FixedFunctionCase& c = GetParam();
+  device->pixelShaderVersion = c.pixelShaderVersion;
+  if (c.failingCall != nullptr) platform.FailNth(c.failingCall, 1, kInjected);
+
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(device->BoundPixelShader(), nullptr);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].pixelShader, nullptr);
+  // The texture's colour and alpha as they are: the vertices carry no colour.
+  const std::vector<fakes::StateValue> stages = {
+      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+  };
+  EXPECT_EQ(device->textureStageStates, stages);
+  // A shader the device made but would not bind is not kept.
+  for (const fakes::FakePixelShader* made : device->pixelShadersCreated) EXPECT_EQ(made->References(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaneScene, PlaneSceneFixedFunction,
+    ::testing::Values(FixedFunctionCase{"NoPixelShaders", 0, nullptr},
+                      FixedFunctionCase{"PixelShader14", D3DPS_VERSION(1, 4), nullptr},
+                      FixedFunctionCase{"CapsUnread", D3DPS_VERSION(3, 0), "GetDeviceCaps"},
+                      FixedFunctionCase{"CreationRefused", D3DPS_VERSION(3, 0), "CreatePixelShader"},
+                      FixedFunctionCase{"BindRefused", D3DPS_VERSION(3, 0), "SetPixelShader"}),
+    CaseName<FixedFunctionCase>);
+
+TEST_F(PlaneSceneRender, APrepareThatFallsBackUnbindsTheShaderOfTheLastOne) {
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  ASSERT_TRUE(scene->DrawsWithShader());
+  platform.FailNth("CreatePixelShader", 1, kInjected);
+
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(device->BoundPixelShader(), nullptr);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  EXPECT_EQ(device->draws.back().pixelShader, nullptr);
+  EXPECT_EQ(device->textureStageStates.size(), 4u);
+}
+
+TEST_F(PlaneSceneRender, EachPrepareBindsAShaderOfItsOwnDevice) {
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  OtherDevice other(platform, window, 800, 600);
+  ASSERT_EQ(scene->Prepare(other.device, window, 0, 0), S_OK);
+  ASSERT_EQ(scene->Render(other.device, other.texture, SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(other.device->pixelShadersCreated.size(), 1u);
+  EXPECT_EQ(other.device->draws.at(0).pixelShader,
+            static_cast<IDirect3DPixelShader9*>(other.device->pixelShadersCreated[0]));
+  // The first device's shader is left only to that device, which still has it bound.
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  EXPECT_EQ(device->pixelShadersCreated[0]->References(), 1);
+}
+
+TEST_F(PlaneSceneRender, ReleasingTheDeviceResourcesLetsGoOfTheShader) {
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  const fakes::FakePixelShader* const shader = device->pixelShadersCreated[0];
+  EXPECT_EQ(shader->References(), 2);  // the scene's and the device's binding
+
+  scene->ReleaseDeviceResources();
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_FALSE(scene->HasVertexBuffer());
+  EXPECT_EQ(shader->References(), 1);
+  EXPECT_EQ(RenderFrame(), D3DERR_INVALIDCALL);
 }
 
 struct AspectCase {
@@ -724,12 +800,14 @@ struct DrawFailureCase {
   bool insideScene;   // BeginScene succeeded
   bool drawn;
   bool unbindWorked;  // the failing call is not the unbinding itself
+  bool fixedFunction = false;  // drawn on a device without pixel shader 2.0
 };
 
 using PlaneSceneRenderDrawFailure = PlaneSceneCaseTest<DrawFailureCase>;
 
 TEST_P(PlaneSceneRenderDrawFailure, ReturnsTheCodeAndLeavesTheScene) {
   const DrawFailureCase& c = GetParam();
+  if (c.fixedFunction) device->pixelShaderVersion = 0;
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.ClearLog();
   platform.FailNth(c.call, c.nth, kInjected);
@@ -766,9 +844,9 @@ INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderDrawFailure,
     ::testing::Values(DrawFailureCase{"BeginScene", "BeginScene", 1, false, false, true},
                       DrawFailureCase{"BindTexture", "SetTexture", 1, true, false, true},
-                      DrawFailureCase{"ColorOp", "SetTextureStageState", 1, true, false, true},
-                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 3, true, false, true},
-                      DrawFailureCase{"AlphaArg1", "SetTextureStageState", 4, true, false, true},
+                      DrawFailureCase{"ColorOp", "SetTextureStageState", 1, true, false, true, true},
+                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 3, true, false, true, true},
+                      DrawFailureCase{"AlphaArg1", "SetTextureStageState", 4, true, false, true, true},
                       DrawFailureCase{"SetStreamSource", "SetStreamSource", 1, true, false, true},
                       DrawFailureCase{"SetFVF", "SetFVF", 1, true, false, true},
                       DrawFailureCase{"DrawPrimitive", "DrawPrimitive", 1, true, false, true},
@@ -782,12 +860,14 @@ struct FirstFailureCase {
   int firstNth;
   const char* laterCall;
   int laterNth;
+  bool fixedFunction = false;  // drawn on a device without pixel shader 2.0
 };
 
 using PlaneSceneRenderFirstFailure = PlaneSceneCaseTest<FirstFailureCase>;
 
 TEST_P(PlaneSceneRenderFirstFailure, WinsOverALaterOne) {
   const FirstFailureCase& c = GetParam();
+  if (c.fixedFunction) device->pixelShaderVersion = 0;
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.FailNth(c.firstCall, c.firstNth, kInjected);
   platform.FailNth(c.laterCall, c.laterNth, kOtherInjected);
@@ -801,7 +881,7 @@ INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderFirstFailure,
     ::testing::Values(FirstFailureCase{"DrawThenEndScene", "DrawPrimitive", 1, "EndScene", 1},
                       FirstFailureCase{"BindThenUnbind", "SetTexture", 1, "SetTexture", 2},
-                      FirstFailureCase{"StageStateThenEndScene", "SetTextureStageState", 2, "EndScene", 1},
+                      FirstFailureCase{"StageStateThenEndScene", "SetTextureStageState", 2, "EndScene", 1, true},
                       FirstFailureCase{"UnbindThenEndScene", "SetTexture", 2, "EndScene", 1}),
     CaseName<FirstFailureCase>);
 
