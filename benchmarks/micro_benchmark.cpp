@@ -146,9 +146,11 @@ inline void FloorScene(const FloorObjects& o, IDirect3DBaseTexture9* texture) {
   GetClientRect(o.window, &client);
   o.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
   o.device->BeginScene();
-  // No texture stage: the no-op device runs pixel shader 3.0, so the picture's
-  // shader is bound once at the scene's Prepare, outside the frames.
   o.device->SetTexture(0, texture);
+  o.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  o.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  o.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  o.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   o.device->SetStreamSource(0, o.vertexBuffer, 0, 24);
   o.device->SetFVF(0x104);
   o.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);

@@ -115,10 +115,12 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
 }
 
 void CPlaneScene::PrepareShader(IDirect3DDevice9* device, bool shaderWasBound) noexcept {
-  // Unreadable caps are caps without pixel shaders.
-  D3DCAPS9 caps{};
-  if (FAILED(device->GetDeviceCaps(&caps))) caps = D3DCAPS9{};
-  if (shader_.Create(device, caps) == S_OK && SUCCEEDED(shader_.Bind(device))) return;
+  if (pictureShaded_) {
+    // Unreadable caps are caps without pixel shaders.
+    D3DCAPS9 caps{};
+    if (FAILED(device->GetDeviceCaps(&caps))) caps = D3DCAPS9{};
+    if (shader_.Create(device, caps) == S_OK && SUCCEEDED(shader_.Bind(device))) return;
+  }
   shader_.Release();
   // The shader of an earlier Prepare on this device must not stay bound in
   // place of the fixed-function stage.

@@ -1,8 +1,9 @@
 // Failure injection over every platform call of one whole renderer session.
 //
 // The session goes through everything the library does: attach, allocation as
-// textures, GetSurface, frames on the direct path, a margin request that draws at
-// once, a layout above the margin (a narrower viewport) kept from then on, a
+// textures (the quad drawn through the picture's shader), GetSurface, frames on
+// the direct path, a margin request that draws at once, a layout above the
+// margin (a narrower viewport) kept from then on, a
 // resize and margin request that re-create the device, a lost device that
 // cannot and then can be reset, a monitor change, TerminateDevice, a second
 // allocation that falls back to offscreen surfaces and a copy texture, frames on
@@ -194,6 +195,9 @@ class SessionRun {
     session.onCall = [this, &session](const SessionCall& call) { Observe(session, call); };
 
     session.Attach(kRotation, 48);
+    // The picture's shader is the scene's choice, off in the library: asked for
+    // here so that its calls are failed too.
+    if (CAllocator* const allocator = Live(session)) AllocatorTestAccess::scene(*allocator).SetPictureShaded(true);
     session.Allocate(AllocationInfo(640, 480), kBuffers);  // as textures
     session.StartPresenting();
     session.PresentFrames(2, kPicture);  // the direct path; the first frame sets the projection

@@ -149,8 +149,7 @@ TEST_F(PlaneScenePrepare, MakesItsCallsInOrder) {
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetRenderState",     "SetRenderState",
       "SetRenderState",  "SetRenderState",  "SetRenderState",  "SetSamplerState",    "SetSamplerState",
       "SetSamplerState", "SetSamplerState", "SetSamplerState", "GetBackBuffer",      "GetDesc",
-      "CreateVertexBuffer", "Lock",         "Unlock",          "GetDeviceCaps",      "CreatePixelShader",
-      "SetPixelShader",
+      "CreateVertexBuffer", "Lock",         "Unlock",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   EXPECT_EQ(ArgumentsOf("GetBackBuffer"), "0,0,0");  // swap chain 0, back buffer 0, mono
@@ -370,7 +369,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRenderCase{"NeitherDeviceNorTexture", true, false, false, E_POINTER}),
     CaseName<RefusedRenderCase>);
 
-// The frame's calls through the shader, bound once at Prepare: no texture stage.
 TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.ClearLog();
@@ -381,17 +379,26 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   // then the placed vertices are uploaded; 640 x 480 scaled to 800 x 600 keeps
   // the linear sampling Prepare set. No transform, no viewport.
   const std::vector<std::string> expected = {
-      "GetClientRect", "Lock",          "Unlock", "Clear",         "BeginScene", "SetTexture",
-      "SetStreamSource", "SetFVF", "DrawPrimitive", "SetTexture", "EndScene",
+      "GetClientRect", "Lock",                 "Unlock",
+      "Clear",         "BeginScene",           "SetTexture",
+      "SetTextureStageState", "SetTextureStageState", "SetTextureStageState", "SetTextureStageState",
+      "SetStreamSource", "SetFVF",             "DrawPrimitive",
+      "SetTexture",    "EndScene",
   };
   EXPECT_EQ(CallsWithoutCounting(), expected);
   // No rectangles, target only, opaque white, z 1, stencil 0.
   EXPECT_EQ(ArgumentsOf("Clear"), "0,0,1,4294967295,0,1.000000");
   EXPECT_EQ(ArgumentsOf("SetStreamSource"), "0,0,24," + fakes::Describe(device->vertexBuffersCreated.at(0)));
   EXPECT_EQ(ArgumentsOf("SetFVF"), "260");  // D3DFVF_XYZRHW | D3DFVF_TEX1
-  EXPECT_TRUE(device->textureStageStates.empty());
-  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
-  EXPECT_EQ(device->draws.at(0).pixelShader, static_cast<IDirect3DPixelShader9*>(device->pixelShadersCreated[0]));
+
+  // The texture's colour and alpha as they are: the vertices carry no colour.
+  const std::vector<fakes::StateValue> stages = {
+      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+  };
+  EXPECT_EQ(device->textureStageStates, stages);
 
   ASSERT_EQ(device->draws.size(), 1u);
   const fakes::DrawRecord& draw = device->draws[0];
@@ -421,6 +428,45 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   EXPECT_EQ(CallsWithoutCounting(), again);
 }
 
+// Shaded, on a device with pixel shader 2.0: Prepare makes and binds the shader
+// once, and a frame sets no texture stage; the draw reads through the shader.
+TEST_F(PlaneSceneRender, ShadedDrawsThroughTheShaderBoundAtPrepare) {
+  scene->SetPictureShaded(true);
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  EXPECT_TRUE(scene->DrawsWithShader());
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  IDirect3DPixelShader9* const shader = device->pixelShadersCreated[0];
+  const std::vector<IDirect3DPixelShader9*> bound = {shader};
+  EXPECT_EQ(device->pixelShadersSet, bound);
+  const std::vector<std::string> prepared = CallsWithoutCounting();
+  const std::vector<std::string> tail(prepared.end() - 3, prepared.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"GetDeviceCaps", "CreatePixelShader", "SetPixelShader"}));
+  platform.ClearLog();
+
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(device->draws.size(), 2u);
+  for (const fakes::DrawRecord& draw : device->draws) EXPECT_EQ(draw.pixelShader, shader);
+  EXPECT_TRUE(device->textureStageStates.empty());
+  EXPECT_EQ(platform.CountCalls("SetPixelShader"), 0);
+  EXPECT_EQ(platform.CountCalls("SetTextureStageState"), 0);
+}
+
+// Unshaded (the default), even where the device runs pixel shaders: no shader
+// calls at Prepare, and the fixed-function stage draws.
+TEST_F(PlaneSceneRender, UnshadedByDefaultMakesNoShader) {
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(platform.CountCalls("GetDeviceCaps"), 0);
+  EXPECT_EQ(platform.CountCalls("CreatePixelShader"), 0);
+  EXPECT_EQ(platform.CountCalls("SetPixelShader"), 0);
+  EXPECT_EQ(device->draws.at(0).pixelShader, nullptr);
+  EXPECT_EQ(device->textureStageStates.size(), 4u);
+}
+
 // Where the device offers no pixel shader 2.0, or refuses the shader, Prepare
 // still succeeds and the fixed-function stage draws the texture as it is.
 struct FixedFunctionCase {
@@ -433,6 +479,7 @@ using PlaneSceneFixedFunction = PlaneSceneCaseTest<FixedFunctionCase>;
 
 TEST_P(PlaneSceneFixedFunction, PrepareSucceedsAndTheTextureStageDraws) {
   const FixedFunctionCase& c = GetParam();
+  scene->SetPictureShaded(true);
   device->pixelShaderVersion = c.pixelShaderVersion;
   if (c.failingCall != nullptr) platform.FailNth(c.failingCall, 1, kInjected);
 
@@ -465,6 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FixedFunctionCase>);
 
 TEST_F(PlaneSceneRender, APrepareThatFallsBackUnbindsTheShaderOfTheLastOne) {
+  scene->SetPictureShaded(true);
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   ASSERT_TRUE(scene->DrawsWithShader());
   platform.FailNth("CreatePixelShader", 1, kInjected);
@@ -478,6 +526,7 @@ TEST_F(PlaneSceneRender, APrepareThatFallsBackUnbindsTheShaderOfTheLastOne) {
 }
 
 TEST_F(PlaneSceneRender, EachPrepareBindsAShaderOfItsOwnDevice) {
+  scene->SetPictureShaded(true);
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   OtherDevice other(platform, window, 800, 600);
   ASSERT_EQ(scene->Prepare(other.device, window, 0, 0), S_OK);
@@ -492,6 +541,7 @@ TEST_F(PlaneSceneRender, EachPrepareBindsAShaderOfItsOwnDevice) {
 }
 
 TEST_F(PlaneSceneRender, ReleasingTheDeviceResourcesLetsGoOfTheShader) {
+  scene->SetPictureShaded(true);
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
   const fakes::FakePixelShader* const shader = device->pixelShadersCreated[0];
@@ -800,14 +850,12 @@ struct DrawFailureCase {
   bool insideScene;   // BeginScene succeeded
   bool drawn;
   bool unbindWorked;  // the failing call is not the unbinding itself
-  bool fixedFunction = false;  // drawn on a device without pixel shader 2.0
 };
 
 using PlaneSceneRenderDrawFailure = PlaneSceneCaseTest<DrawFailureCase>;
 
 TEST_P(PlaneSceneRenderDrawFailure, ReturnsTheCodeAndLeavesTheScene) {
   const DrawFailureCase& c = GetParam();
-  if (c.fixedFunction) device->pixelShaderVersion = 0;
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.ClearLog();
   platform.FailNth(c.call, c.nth, kInjected);
@@ -844,9 +892,9 @@ INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderDrawFailure,
     ::testing::Values(DrawFailureCase{"BeginScene", "BeginScene", 1, false, false, true},
                       DrawFailureCase{"BindTexture", "SetTexture", 1, true, false, true},
-                      DrawFailureCase{"ColorOp", "SetTextureStageState", 1, true, false, true, true},
-                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 3, true, false, true, true},
-                      DrawFailureCase{"AlphaArg1", "SetTextureStageState", 4, true, false, true, true},
+                      DrawFailureCase{"ColorOp", "SetTextureStageState", 1, true, false, true},
+                      DrawFailureCase{"AlphaOp", "SetTextureStageState", 3, true, false, true},
+                      DrawFailureCase{"AlphaArg1", "SetTextureStageState", 4, true, false, true},
                       DrawFailureCase{"SetStreamSource", "SetStreamSource", 1, true, false, true},
                       DrawFailureCase{"SetFVF", "SetFVF", 1, true, false, true},
                       DrawFailureCase{"DrawPrimitive", "DrawPrimitive", 1, true, false, true},
@@ -860,14 +908,12 @@ struct FirstFailureCase {
   int firstNth;
   const char* laterCall;
   int laterNth;
-  bool fixedFunction = false;  // drawn on a device without pixel shader 2.0
 };
 
 using PlaneSceneRenderFirstFailure = PlaneSceneCaseTest<FirstFailureCase>;
 
 TEST_P(PlaneSceneRenderFirstFailure, WinsOverALaterOne) {
   const FirstFailureCase& c = GetParam();
-  if (c.fixedFunction) device->pixelShaderVersion = 0;
   ASSERT_EQ(PrepareScene(0, 0), S_OK);
   platform.FailNth(c.firstCall, c.firstNth, kInjected);
   platform.FailNth(c.laterCall, c.laterNth, kOtherInjected);
@@ -881,7 +927,7 @@ INSTANTIATE_TEST_SUITE_P(
     PlaneScene, PlaneSceneRenderFirstFailure,
     ::testing::Values(FirstFailureCase{"DrawThenEndScene", "DrawPrimitive", 1, "EndScene", 1},
                       FirstFailureCase{"BindThenUnbind", "SetTexture", 1, "SetTexture", 2},
-                      FirstFailureCase{"StageStateThenEndScene", "SetTextureStageState", 2, "EndScene", 1, true},
+                      FirstFailureCase{"StageStateThenEndScene", "SetTextureStageState", 2, "EndScene", 1},
                       FirstFailureCase{"UnbindThenEndScene", "SetTexture", 2, "EndScene", 1}),
     CaseName<FirstFailureCase>);
 
