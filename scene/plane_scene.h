@@ -117,8 +117,8 @@ class CPlaneScene {
  private:
   HRESULT SetFixedStates(IDirect3DDevice9* device) noexcept;
   // Makes and binds the picture's shader where it is wanted and the device runs
-  // it; otherwise leaves the device on the fixed-function stage. Never fails: without the
-  // shader the quad draws as it always could.
+  // it; otherwise leaves the device on the fixed-function stage. Never fails:
+  // without the shader the quad draws as it always could.
   void PrepareShader(IDirect3DDevice9* device, bool shaderWasBound) noexcept;
   // The placement of this frame's picture, worked out again only when what it is
   // made from changed.
