@@ -30,9 +30,9 @@ CAllocator::~CAllocator() {
 }
 
 HRESULT CAllocator::OpenDevice() noexcept {
-  // The old device's vertex buffer goes with it, so that a frame on the new one
-  // can never draw from it, not even after a failed preparation.
-  scene.ReleaseVertexBuffer();
+  // The old device's vertex buffer and shader go with it, so that a frame on the
+  // new one can never draw from them, not even after a failed preparation.
+  scene.ReleaseDeviceResources();
   device.Reset();
 
   D3DDISPLAYMODE mode{};  // A failed query leaves D3DFMT_UNKNOWN: the desktop's format.

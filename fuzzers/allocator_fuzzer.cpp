@@ -94,7 +94,7 @@ constexpr const char* kFailableCalls[] = {
     "Clear",           "SetRenderState",     "SetTexture",       "SetTextureStageState",
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
-    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper",
+    "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.

@@ -8,6 +8,7 @@
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 #include "scene/layout.h"
+#include "scene/picture_shader.h"
 #include "scene/placement.h"
 
 namespace vexturn::scene {
@@ -38,6 +39,10 @@ class CPlaneScene {
 
   // Sets the fixed device state and makes a new vertex buffer for the quad; the
   // picture is turned by `rotation` (an angle that is not drawn is kept as 0).
+  // With the picture shaded (SetPictureShaded), where the device's caps offer
+  // pixel shader 2.0, it also makes the picture's shader and binds it for the
+  // device's life; where they do not, or the device refuses the shader, the
+  // fixed-function stage draws, and Prepare still succeeds.
   HRESULT Prepare(IDirect3DDevice9* device, HWND window, std::int32_t rotation, std::int32_t bottomMargin) noexcept;
 
   // Draws one frame of `texture` into render target 0 where the placement puts
@@ -76,13 +81,24 @@ class CPlaneScene {
     placementKnown_ = false;
   }
 
-  // Lets go of the vertex buffer when the device that made it goes: it is never
-  // handed to another device. Render then answers D3DERR_INVALIDCALL until the
-  // next Prepare.
-  void ReleaseVertexBuffer() noexcept {
+  // Lets go of the vertex buffer and the shader when the device that made them
+  // goes: neither is ever handed to another device. Render then answers
+  // D3DERR_INVALIDCALL until the next Prepare.
+  void ReleaseDeviceResources() noexcept {
     vertexBuffer_.Reset();
     bufferFilled_ = false;
+    shader_.Release();
   }
+
+  // True while the picture's shader is bound on the device: the quad is drawn
+  // through it, without the fixed-function texture stage.
+  bool DrawsWithShader() const noexcept { return shader_.Available(); }
+
+  // Whether the next Prepare draws the quad through the picture's shader where
+  // the device runs it. Off unless asked: on Wine's Direct3D 9 and on DXVK the
+  // shader saved no time over the fixed-function stage for the plain picture
+  // (docs/performance.md, "The picture's shader against the fixed-function stage").
+  void SetPictureShaded(bool shaded) noexcept { pictureShaded_ = shaded; }
 
   // Takes effect at the next Render; the layout outlives Prepare and Rotate.
   void SetLayout(const Layout& layout) noexcept { layout_ = layout; }
@@ -100,6 +116,10 @@ class CPlaneScene {
 
  private:
   HRESULT SetFixedStates(IDirect3DDevice9* device) noexcept;
+  // Makes and binds the picture's shader where it is wanted and the device runs
+  // it; otherwise leaves the device on the fixed-function stage. Never fails:
+  // without the shader the quad draws as it always could.
+  void PrepareShader(IDirect3DDevice9* device, bool shaderWasBound) noexcept;
   // The placement of this frame's picture, worked out again only when what it is
   // made from changed.
   const Placement& LayOut(SIZE aspectRatio) noexcept;
@@ -117,6 +137,8 @@ class CPlaneScene {
 
   SceneVertex vertices_[kSceneVertexCount] = {};
   platform::ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;
+  // Bound from Prepare on while held, so that a frame sets no texture stage.
+  PictureShader shader_;
   // What the vertex buffer holds, once filled. A frame whose vertices are the
   // same locks nothing: locking a buffer that the last frame's draw still reads
   // makes the renderer's thread wait until the device has finished that draw, on
@@ -125,6 +147,7 @@ class CPlaneScene {
   bool bufferFilled_ = false;
   float shownHeightPerWidth_ = 1.0f;
   bool pictureOpaque_ = false;
+  bool pictureShaded_ = false;
   // The last placement and what it was made from: a frame like the last one
   // reuses it.
   PlacementInput placedFrom_{};

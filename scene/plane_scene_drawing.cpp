@@ -78,7 +78,9 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
 
   if (const HRESULT hr = SetFixedStates(device); FAILED(hr)) return hr;
 
-  ReleaseVertexBuffer();
+  // Made anew with the buffer: Prepare may be handed another device.
+  const bool shaderWasBound = shader_.Available();
+  ReleaseDeviceResources();
   platform::ComPtr<IDirect3DSurface9> backBuffer;
   if (const HRESULT hr = device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf());
       FAILED(hr)) {
@@ -107,7 +109,22 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
   if (const HRESULT hr = vertexBuffer_->Lock(0, kSceneVertexBytes, &data, D3DLOCK_DISCARD); FAILED(hr)) return hr;
   std::memcpy(data, vertices_, kSceneVertexBytes);
   RememberBufferContents();
-  return vertexBuffer_->Unlock();
+  if (const HRESULT hr = vertexBuffer_->Unlock(); FAILED(hr)) return hr;
+  PrepareShader(device, shaderWasBound);
+  return S_OK;
+}
+
+void CPlaneScene::PrepareShader(IDirect3DDevice9* device, bool shaderWasBound) noexcept {
+  if (pictureShaded_) {
+    // Unreadable caps are caps without pixel shaders.
+    D3DCAPS9 caps{};
+    if (FAILED(device->GetDeviceCaps(&caps))) caps = D3DCAPS9{};
+    if (shader_.Create(device, caps) == S_OK && SUCCEEDED(shader_.Bind(device))) return;
+  }
+  shader_.Release();
+  // The shader of an earlier Prepare on this device must not stay bound in
+  // place of the fixed-function stage.
+  if (shaderWasBound) PictureShader::Unbind(device);
 }
 
 HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
@@ -226,8 +243,9 @@ HRESULT CPlaneScene::DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* textu
   // Once inside the scene, always unbind the texture and end the scene: a device
   // left inside a scene fails every later BeginScene and the video freezes.
   HRESULT first = device->SetTexture(0, texture);
+  // The shader, bound since Prepare, reads the texture itself: the stage is not used.
   for (const TextureStageValue& entry : kTextureStages) {
-    if (FAILED(first)) break;
+    if (FAILED(first) || shader_.Available()) break;
     first = device->SetTextureStageState(0, entry.state, entry.value);
   }
   if (SUCCEEDED(first)) first = device->SetStreamSource(0, vertexBuffer_.Get(), 0, sizeof(SceneVertex));

@@ -1,12 +1,14 @@
 // Failure injection over every platform call of one whole renderer session.
 //
 // The session goes through everything the library does: attach, allocation as
-// textures, GetSurface, frames on the direct path, a margin request that draws at
-// once, a layout above the margin (a narrower viewport) kept from then on, a
+// textures (the quad drawn through the picture's shader), GetSurface, frames on
+// the direct path, a margin request that draws at once, a layout above the
+// margin (a narrower viewport) kept from then on, a
 // resize and margin request that re-create the device, a lost device that
 // cannot and then can be reset, a monitor change, TerminateDevice, a second
 // allocation that falls back to offscreen surfaces and a copy texture, frames on
-// the copy path, and the host's and the renderer's final releases.
+// the copy path drawn through the fixed-function stage (the frames before drew
+// through the picture's shader), and the host's and the renderer's final releases.
 //
 // It runs once to count the failable platform calls it makes (N), then N more
 // times with call k failing, k = 1..N, with the code the real platform would give
@@ -117,7 +119,7 @@ constexpr Rule kRules[] = {
     {"LoadVexturn", "SetD3DDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
 
     // Surface allocation and the scene's preparation.
-    {"InitializeDevice", "GetDeviceCaps", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetDeviceCaps", 1, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "AllocateSurfaceHelper", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
      "offscreen surfaces and a copy texture are made instead of textures"},
     {"InitializeDevice", "AllocateSurfaceHelper", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
@@ -134,6 +136,11 @@ constexpr Rule kRules[] = {
     {"InitializeDevice", "CreateVertexBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Unlock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    // The picture's shader: without it (caps unread, the shader refused) the
+    // fixed-function stage draws.
+    {"InitializeDevice", "GetDeviceCaps", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "CreatePixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
 
     // Presentation: the pending request, the monitor test and the re-creation.
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
@@ -188,6 +195,9 @@ class SessionRun {
     session.onCall = [this, &session](const SessionCall& call) { Observe(session, call); };
 
     session.Attach(kRotation, 48);
+    // The picture's shader is the scene's choice, off in the library: asked for
+    // here so that its calls are failed too.
+    if (CAllocator* const allocator = Live(session)) AllocatorTestAccess::scene(*allocator).SetPictureShaded(true);
     session.Allocate(AllocationInfo(640, 480), kBuffers);  // as textures
     session.StartPresenting();
     session.PresentFrames(2, kPicture);  // the direct path; the first frame sets the projection
@@ -214,7 +224,9 @@ class SessionRun {
     session.Terminate();
 
     // A second allocation for a format the renderer cannot make as textures:
-    // 24-bit RGB, a numbered format, goes through the copy texture too.
+    // 24-bit RGB, a numbered format, goes through the copy texture too; on a
+    // device without pixel shaders, so that the fixed-function stage draws it.
+    if (FakeDevice* const device = CurrentDevice(session)) device->pixelShaderVersion = 0;
     session.Allocate(AllocationInfo(640, 480, D3DFMT_R8G8B8), kBuffers);
     session.StartPresenting();
     session.PresentFrames(3, kPicture);  // the copy path

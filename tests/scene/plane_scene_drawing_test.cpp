@@ -428,6 +428,132 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   EXPECT_EQ(CallsWithoutCounting(), again);
 }
 
+// Shaded, on a device with pixel shader 2.0: Prepare makes and binds the shader
+// once, and a frame sets no texture stage; the draw reads through the shader.
+TEST_F(PlaneSceneRender, ShadedDrawsThroughTheShaderBoundAtPrepare) {
+  scene->SetPictureShaded(true);
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  EXPECT_TRUE(scene->DrawsWithShader());
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  IDirect3DPixelShader9* const shader = device->pixelShadersCreated[0];
+  const std::vector<IDirect3DPixelShader9*> bound = {shader};
+  EXPECT_EQ(device->pixelShadersSet, bound);
+  const std::vector<std::string> prepared = CallsWithoutCounting();
+  const std::vector<std::string> tail(prepared.end() - 3, prepared.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"GetDeviceCaps", "CreatePixelShader", "SetPixelShader"}));
+  platform.ClearLog();
+
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(device->draws.size(), 2u);
+  for (const fakes::DrawRecord& draw : device->draws) EXPECT_EQ(draw.pixelShader, shader);
+  EXPECT_TRUE(device->textureStageStates.empty());
+  EXPECT_EQ(platform.CountCalls("SetPixelShader"), 0);
+  EXPECT_EQ(platform.CountCalls("SetTextureStageState"), 0);
+}
+
+// Unshaded (the default), even where the device runs pixel shaders: no shader
+// calls at Prepare, and the fixed-function stage draws.
+TEST_F(PlaneSceneRender, UnshadedByDefaultMakesNoShader) {
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(platform.CountCalls("GetDeviceCaps"), 0);
+  EXPECT_EQ(platform.CountCalls("CreatePixelShader"), 0);
+  EXPECT_EQ(platform.CountCalls("SetPixelShader"), 0);
+  EXPECT_EQ(device->draws.at(0).pixelShader, nullptr);
+  EXPECT_EQ(device->textureStageStates.size(), 4u);
+}
+
+// Where the device offers no pixel shader 2.0, or refuses the shader, Prepare
+// still succeeds and the fixed-function stage draws the texture as it is.
+struct FixedFunctionCase {
+  const char* name;
+  DWORD pixelShaderVersion;
+  const char* failingCall;  // fails once within Prepare, or null
+};
+
+using PlaneSceneFixedFunction = PlaneSceneCaseTest<FixedFunctionCase>;
+
+TEST_P(PlaneSceneFixedFunction, PrepareSucceedsAndTheTextureStageDraws) {
+  const FixedFunctionCase& c = GetParam();
+  scene->SetPictureShaded(true);
+  device->pixelShaderVersion = c.pixelShaderVersion;
+  if (c.failingCall != nullptr) platform.FailNth(c.failingCall, 1, kInjected);
+
+  ASSERT_EQ(PrepareScene(90, 0), S_OK);
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(device->BoundPixelShader(), nullptr);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].pixelShader, nullptr);
+  // The texture's colour and alpha as they are: the vertices carry no colour.
+  const std::vector<fakes::StateValue> stages = {
+      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+  };
+  EXPECT_EQ(device->textureStageStates, stages);
+  // A shader the device made but would not bind is not kept.
+  for (const fakes::FakePixelShader* made : device->pixelShadersCreated) EXPECT_EQ(made->References(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaneScene, PlaneSceneFixedFunction,
+    ::testing::Values(FixedFunctionCase{"NoPixelShaders", 0, nullptr},
+                      FixedFunctionCase{"PixelShader14", D3DPS_VERSION(1, 4), nullptr},
+                      FixedFunctionCase{"CapsUnread", D3DPS_VERSION(3, 0), "GetDeviceCaps"},
+                      FixedFunctionCase{"CreationRefused", D3DPS_VERSION(3, 0), "CreatePixelShader"},
+                      FixedFunctionCase{"BindRefused", D3DPS_VERSION(3, 0), "SetPixelShader"}),
+    CaseName<FixedFunctionCase>);
+
+TEST_F(PlaneSceneRender, APrepareThatFallsBackUnbindsTheShaderOfTheLastOne) {
+  scene->SetPictureShaded(true);
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  ASSERT_TRUE(scene->DrawsWithShader());
+  platform.FailNth("CreatePixelShader", 1, kInjected);
+
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_EQ(device->BoundPixelShader(), nullptr);
+  ASSERT_EQ(RenderFrame(SIZE{4, 3}), S_OK);
+  EXPECT_EQ(device->draws.back().pixelShader, nullptr);
+  EXPECT_EQ(device->textureStageStates.size(), 4u);
+}
+
+TEST_F(PlaneSceneRender, EachPrepareBindsAShaderOfItsOwnDevice) {
+  scene->SetPictureShaded(true);
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  OtherDevice other(platform, window, 800, 600);
+  ASSERT_EQ(scene->Prepare(other.device, window, 0, 0), S_OK);
+  ASSERT_EQ(scene->Render(other.device, other.texture, SIZE{4, 3}), S_OK);
+
+  ASSERT_EQ(other.device->pixelShadersCreated.size(), 1u);
+  EXPECT_EQ(other.device->draws.at(0).pixelShader,
+            static_cast<IDirect3DPixelShader9*>(other.device->pixelShadersCreated[0]));
+  // The first device's shader is left only to that device, which still has it bound.
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  EXPECT_EQ(device->pixelShadersCreated[0]->References(), 1);
+}
+
+TEST_F(PlaneSceneRender, ReleasingTheDeviceResourcesLetsGoOfTheShader) {
+  scene->SetPictureShaded(true);
+  ASSERT_EQ(PrepareScene(0, 0), S_OK);
+  ASSERT_EQ(device->pixelShadersCreated.size(), 1u);
+  const fakes::FakePixelShader* const shader = device->pixelShadersCreated[0];
+  EXPECT_EQ(shader->References(), 2);  // the scene's and the device's binding
+
+  scene->ReleaseDeviceResources();
+  EXPECT_FALSE(scene->DrawsWithShader());
+  EXPECT_FALSE(scene->HasVertexBuffer());
+  EXPECT_EQ(shader->References(), 1);
+  EXPECT_EQ(RenderFrame(), D3DERR_INVALIDCALL);
+}
+
 struct AspectCase {
   const char* name;
   std::int32_t rotation;
