@@ -10,6 +10,17 @@
 #   null         the player's null presenter: the same surfaces, no drawing
 contenders=(rot0 rot90 builtin null)
 
+# frames_for_video WxH: frames per timed run of a video of that size, the warm-up
+# included: a few seconds of vexturn at each size.
+frames_for_video() {
+  case "$1" in
+    640x480) echo 1000 ;;
+    1280x720) echo 400 ;;
+    1920x1080) echo 250 ;;
+    *) echo 100 ;;
+  esac
+}
+
 # player_runs_setup WORKDIR SCREEN: builds the Windows DLLs and the player, makes
 # the prefix, starts Xvfb with a screen of SCREEN (WxHxDEPTH) and ends both on exit.
 # Sets `prefix`.

@@ -21,8 +21,8 @@ constexpr bool RunsPictureShader(const D3DCAPS9& caps) noexcept {
 }
 
 // The picture's shader on one device. Made once for the device that `caps`
-// describe, bound for the picture's draws and unbound after them; let go of
-// when that device goes, never handed to another. Without a shader (a device
+// describe and bound while it draws the picture; let go of when that device
+// goes, never handed to another. Without a shader (a device
 // without pixel shader 2.0, or a creation that failed) the caller draws through
 // the fixed-function stage.
 class PictureShader {

@@ -31,15 +31,8 @@ after_build="$VEXTURN_BUILD"
 video_of() { local size="${1%@*}"; echo "${size%in*}"; }
 window_of() { local size="${1%@*}"; echo "${size#*in}"; }
 degrees_of() { echo "${1#*@}"; }
-# Frames per run, as framerate.sh plays them.
-frames_for() {
-  case "$(video_of "$1")" in
-    640x480) echo 1000 ;;
-    1280x720) echo 400 ;;
-    1920x1080) echo 250 ;;
-    *) echo 100 ;;
-  esac
-}
+# Frames per run, as framerate.sh plays them (player_runs.sh).
+frames_for() { frames_for_video "$(video_of "$1")"; }
 
 work="$VEXTURN_BUILD/bench-compare-$d3d9"
 figures="$work/figures.txt"

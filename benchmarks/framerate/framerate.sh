@@ -27,15 +27,8 @@ warmup=10
 # An item's video and window sizes: WxH is both, VIDEOinWINDOW the one scaled into the other.
 video_of() { echo "${1%in*}"; }
 window_of() { echo "${1#*in}"; }
-# Frames per run: a few seconds for vexturn at each video size, the warm-up included.
-frames_for() {
-  case "$(video_of "$1")" in
-    640x480) echo 1000 ;;
-    1280x720) echo 400 ;;
-    1920x1080) echo 250 ;;
-    *) echo 100 ;;
-  esac
-}
+# Frames per run, by the video's size (player_runs.sh).
+frames_for() { frames_for_video "$(video_of "$1")"; }
 
 work="$VEXTURN_BUILD/bench-framerate"
 figures="$work/figures.txt"
