@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <utility>
+#include <vector>
 
 #include "host/exports.h"
 #include "tests/allocator/attached_allocator.h"
@@ -21,22 +22,34 @@ constexpr RECT kWiderClient{0, 0, 960, 450};
 // frame lock never returns within it.
 constexpr auto kNoWait = std::chrono::seconds(5);
 
-// Runs `call` on a thread of its own, as the host's window thread would, and
-// answers whether it returned within kNoWait (it is waited for in any case).
-bool ReturnsWithoutWaiting(const std::function<HRESULT()>& call, HRESULT& answer) {
-  std::future<HRESULT> result = std::async(std::launch::async, call);
-  const bool returned = result.wait_for(kNoWait) == std::future_status::ready;
-  answer = returned ? result.get() : E_FAIL;
-  return returned;
-}
-
 class HostRequestsTest : public AttachedAllocatorTest {
  protected:
+  // A call that did not return in time is waited for only here, once the test has
+  // let go of the frame lock it waits for: the test fails instead of hanging.
+  void TearDown() override {
+    for (std::future<HRESULT>& call : unfinished_) call.wait();
+    unfinished_.clear();
+    AttachedAllocatorTest::TearDown();
+  }
+
+  // Runs `call` on a thread of its own, as the host's window thread would, and
+  // answers whether it returned within kNoWait.
+  bool ReturnsWithoutWaiting(const std::function<HRESULT()>& call, HRESULT& answer) {
+    std::future<HRESULT> result = std::async(std::launch::async, call);
+    const bool returned = result.wait_for(kNoWait) == std::future_status::ready;
+    answer = returned ? result.get() : E_FAIL;
+    if (!returned) unfinished_.push_back(std::move(result));
+    return returned;
+  }
+
   void StartPlaying(std::int32_t rotation = 90) {
     AttachAndAllocate(rotation);
     ASSERT_EQ(session.StartPresenting(), S_OK);
     ASSERT_EQ(session.PresentFrame(kWide), S_OK);
   }
+
+ private:
+  std::vector<std::future<HRESULT>> unfinished_;
 };
 
 struct RequestCase {
