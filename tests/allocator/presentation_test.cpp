@@ -143,6 +143,47 @@ TEST_F(PresentationTest, NullPresentationInfoIsRefusedOnlyWhenTheFrameIsDrawn) {
   EXPECT_EQ(Renderer().changeDeviceCalls, 1);
 }
 
+// --- a window without a client area -------------------------------------------------
+
+// A device made while the window has no width or no height (collapsed, or not yet
+// laid out) gets a back buffer of at least one pixel a side; the picture is drawn
+// within that back buffer however the window grows until the next device (the
+// fixture's end fails on a blit or a draw outside it).
+struct CollapsedCase {
+  const char* name;
+  RECT client;
+  std::int32_t rotation;
+};
+
+class CollapsedWindowTest : public PresentationTest, public ::testing::WithParamInterface<CollapsedCase> {};
+
+TEST_P(CollapsedWindowTest, DrawsWithinTheDevicesBackBufferAfterTheWindowGrows) {
+  const CollapsedCase& entry = GetParam();
+  platform.SetClientRect(window, entry.client);
+  AttachAndAllocate(entry.rotation);
+  const FakeSurface& backBuffer = *Device().BackBuffer();
+  EXPECT_GE(backBuffer.Width(), 1u);
+  EXPECT_GE(backBuffer.Height(), 1u);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+
+  platform.SetClientRect(window, RECT{0, 0, 800, 600});
+  platform.ClearLog();
+  EXPECT_EQ(session.PresentFrames(2, kWide), S_OK);
+  EXPECT_EQ(Presents(), 2);
+  EXPECT_EQ(DevicesMade(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CollapsedWindowTest,
+                         ::testing::Values(CollapsedCase{"NoHeightUpright", {0, 0, 288, 0}, 0},
+                                           CollapsedCase{"NoHeightTurned", {0, 0, 288, 0}, 90},
+                                           CollapsedCase{"NoWidthUpright", {0, 0, 0, 200}, 0},
+                                           CollapsedCase{"NoWidthTurned", {0, 0, 0, 200}, 90},
+                                           CollapsedCase{"NeitherUpright", {0, 0, 0, 0}, 0},
+                                           CollapsedCase{"NeitherTurned", {0, 0, 0, 0}, 270}),
+                         [](const ::testing::TestParamInfo<CollapsedCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // --- the monitor test -------------------------------------------------------------
 
 // The device is always on the default adapter; what changes is that adapter's
