@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "scene/placement.h"
+#include "tests/support/rect_text.h"
 
 namespace vexturn::scene {
 namespace {
+
+using vexturn::testing::Describe;
 
 constexpr double kTolerance = 1e-3;
 
@@ -38,11 +41,6 @@ void ExpectSpan(const SpanRect& actual, const SpanRect& expected) {
   EXPECT_NEAR(actual.top, expected.top, kTolerance);
   EXPECT_NEAR(actual.right, expected.right, kTolerance);
   EXPECT_NEAR(actual.bottom, expected.bottom, kTolerance);
-}
-
-std::string Describe(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
 }
 
 // --- where each layout puts the picture -------------------------------------------
