@@ -95,6 +95,7 @@ constexpr const char* kFailableCalls[] = {
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
+    "CreateAdditionalSwapChain",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
@@ -164,7 +165,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 25) {
+    switch (input.Byte() % 26) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -189,8 +190,20 @@ class Session {
       case 21: return DestroyWindow();
       case 22: return Repaint(input);
       case 23: return Rotate(input);
-      default: return SetLayout(input);
+      case 24: return SetLayout(input);
+      default: return LeaveScalingToPresent(input);
     }
+  }
+
+  // Whether the next allocation leaves scaled upright pictures to Present, from
+  // a chain of the video's size: a choice the library's own callers never make,
+  // taken here so that the chain's calls meet the failures and the orders too.
+  void LeaveScalingToPresent(Input& input) {
+    const bool leave = input.Flag();
+    IVMRSurfaceAllocator9* const allocator = AnyAllocator();
+    if (allocator == nullptr) return;
+    AllocatorTestAccess::presentScales(AllocatorTestAccess::Of(allocator)) = leave;
+    Trace("scaling left to Present", S_OK, leave ? 1 : 0);
   }
 
   // --- the host -----------------------------------------------------------------

@@ -107,6 +107,14 @@ def set_layout_refused():
     return [24, 1, 3, 0, 0, 0, 0, 0, 0, 1, 1]  # fit 3
 
 
+def blitting_devices():  # devices made from now on copy upright frames onto the back buffer
+    return [16, 0, 0, 1, 1, 1]
+
+
+def leave_scaling_to_present(leave=1):
+    return [25, leave]
+
+
 def releases():
     return [18, 19, 0]
 
@@ -144,6 +152,10 @@ SEEDS = {
     + set_layout(2, 0, 0, 0xFF336699) + frames(1) + repaint() + rotate(ROT270) + set_layout(0, 1, 1, 0xFF000000)
     + frames(1) + resize_window(800, 600) + frames(1) + resize(100) + frames(1) + allocate() + surfaces() + frames(1)
     + set_layout_refused() + frames(1) + set_layout() + repaint() + releases(),
+    "video_chain": blitting_devices() + attach(ROT0, 0) + leave_scaling_to_present() + set_layout(2)
+    + allocate(640, 480) + surfaces() + start() + frames(3) + set_layout(0) + frames(2) + set_layout(1) + frames(1)
+    + resize_window(1000, 500) + frames(1) + repaint() + rotate(ROT90) + frames(1) + rotate(ROT0) + frames(1)
+    + lose_device(LEVEL_NOTRESET) + frames(2) + allocate(640, 480) + surfaces() + frames(2) + releases(),
     "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
     + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
     + [19, 0] + frames(2) + [18],

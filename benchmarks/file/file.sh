@@ -20,8 +20,12 @@
 # into $VEXTURN_BUILD/bench-file/figures.txt, with the ratios to the renderer's
 # own presenter (NAME_vs_builtin), and as a table on standard output.
 #
+# A size VIDEOinWINDOW plays the file of the video's size scaled into a window of
+# the other (1920x1080in1280x720: the scaled upright picture).
+#
 #   bash benchmarks/file/file.sh                       # 5 rounds, 1920x1080 and 1280x720
 #   VEXTURN_FILE_RUNS=7 VEXTURN_FILE_SIZES=1280x720 bash benchmarks/file/file.sh
+#   VEXTURN_FILE_SIZES=1920x1080in1280x720 bash benchmarks/file/file.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 source "$VEXTURN_ROOT/benchmarks/player_runs.sh"
@@ -39,6 +43,9 @@ long_frames_for() {
   esac
 }
 media_name() { echo "h264-$1-$2f.mp4"; }
+# An item's video and window sizes: WxH is both, VIDEOinWINDOW the one scaled into the other.
+video_of() { echo "${1%in*}"; }
+window_of() { echo "${1#*in}"; }
 
 work="$VEXTURN_BUILD/bench-file"
 figures="$work/figures.txt"
@@ -47,8 +54,9 @@ media="$work/media"
 player_runs_setup "$work" 2560x1600x24
 need_packages ffmpeg
 for size in "${sizes[@]}"; do
-  bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$media" "$(media_name "$size" "$short_frames")" \
-    "$(media_name "$size" "$(long_frames_for "$size")")"
+  video="$(video_of "$size")"
+  bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$media" "$(media_name "$video" "$short_frames")" \
+    "$(media_name "$video" "$(long_frames_for "$video")")"
 done
 : >"$figures"
 printf 'size\tcontender\tround\tfps\tcpu_ms_per_frame\tmemory_mb\txvfb_cpu_ms_per_frame\n' >"$samples"
@@ -59,9 +67,10 @@ printf 'size\tcontender\tround\tfps\tcpu_ms_per_frame\tmemory_mb\txvfb_cpu_ms_pe
 play_file() {
   local size="$1" contender="$2" frames="$3" out="$4" err="$5"
   local file
-  file="$(e2e_windows_path "$media/$(media_name "$size" "$frames")")"
+  file="$(e2e_windows_path "$media/$(media_name "$(video_of "$size")" "$frames")")"
   # shellcheck disable=SC2046  # the contender's arguments are words
-  play_timed "$out" "$err" --file "$file" --window "$size" --timeout 120 $(contender_args "$contender") || return 1
+  play_timed "$out" "$err" --file "$file" --window "$(window_of "$size")" --timeout 120 \
+    $(contender_args "$contender") || return 1
   local presented
   presented="$(sed -n 's/^presented=\([0-9]*\) .*/\1/p' "$out")"
   if [ "$contender" != builtin ] && [ "$presented" != "$frames" ]; then
@@ -78,7 +87,7 @@ play_file() {
 run_once() {
   local size="$1" contender="$2" round="$3"
   local long short
-  long="$(long_frames_for "$size")"
+  long="$(long_frames_for "$(video_of "$size")")"
   short="$short_frames"
   local base="$work/$size.$contender.$round"
   play_file "$size" "$contender" "$long" "$base.long.out" "$base.long.err" || return 0
@@ -103,7 +112,7 @@ play_rounds file "$runs" "$figures" "${sizes[@]}"
   echo "machine.gstreamer=$(dpkg-query -W -f='${Version}' gstreamer1.0-libav:amd64)"
   echo "file.runs=$runs"
   echo "file.short_frames=$short_frames"
-  for size in "${sizes[@]}"; do echo "file.$size.long_frames=$(long_frames_for "$size")"; done
+  for size in "${sizes[@]}"; do echo "file.$size.long_frames=$(long_frames_for "$(video_of "$size")")"; done
   echo "file.seconds=$elapsed"
   median_figures file 2 "$samples"
 } >>"$figures"
