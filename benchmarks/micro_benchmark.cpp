@@ -222,12 +222,21 @@ inline void FloorFrame(const FloorObjects& o, platform::CriticalSection& lock, p
   }
 }
 
+// What an upright frame blits: the bands it fills (none where the picture covers
+// the back buffer), the texels and the pixels of the copy, and its filter.
+struct UprightBlit {
+  const D3DRECT* bands;
+  DWORD bandCount;
+  RECT source;
+  RECT picture;
+  D3DTEXTUREFILTERTYPE filter;
+};
+
 // An upright frame blitted onto the back buffer: PresentImage's calls and
 // RenderFrame's as above, the scene's GetClientRect for the margin, the fill of
-// the bands that the 16:9 picture leaves in the 800 x 600 back buffer (800 x 450
-// from row 75), the copy, and Present. No texture is asked for, no scene begun.
-inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& lock,
-                              platform::CriticalSection& requests) {
+// the bands, the copy, and Present. No texture is asked for, no scene begun.
+inline void FloorUprightBlitFrame(const FloorObjects& o, platform::CriticalSection& lock,
+                                  platform::CriticalSection& requests, const UprightBlit& blit) {
   lock.Enter();
   requests.Enter();
   requests.Leave();
@@ -238,60 +247,22 @@ inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& 
   o.device->SetRenderTarget(0, o.renderTarget);
   RECT margin;
   GetClientRect(o.window, &margin);
-  static constexpr D3DRECT kBands[] = {{0, 0, 800, 75}, {0, 525, 800, 600}};
-  o.device->Clear(2, kBands, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
-  static constexpr RECT kSource{0, 0, 1280, 720};
-  static constexpr RECT kPicture{0, 75, 800, 525};
-  o.device->StretchRect(o.frame, &kSource, o.renderTarget, &kPicture, D3DTEXF_LINEAR);
+  if (blit.bandCount != 0) o.device->Clear(blit.bandCount, blit.bands, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  o.device->StretchRect(o.frame, &blit.source, o.renderTarget, &blit.picture, blit.filter);
   o.device->Present(nullptr, nullptr, nullptr, nullptr);
   lock.Leave();
   lock.Leave();
 }
 
-// An upright frame at the window's own size: PresentImage's calls and RenderFrame's
-// as above, the scene's GetClientRect, the unfiltered copy onto the whole back
-// buffer (no band) and Present.
-inline void FloorOwnSizeFrame(const FloorObjects& o, platform::CriticalSection& lock,
-                              platform::CriticalSection& requests) {
-  lock.Enter();
-  requests.Enter();
-  requests.Leave();
-  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
-  lock.Enter();
-  RECT client;
-  GetClientRect(o.window, &client);
-  o.device->SetRenderTarget(0, o.renderTarget);
-  RECT placed;
-  GetClientRect(o.window, &placed);
-  static constexpr RECT kWindow{0, 0, 800, 600};
-  o.device->StretchRect(o.frame, &kWindow, o.renderTarget, &kWindow, D3DTEXF_NONE);
-  o.device->Present(nullptr, nullptr, nullptr, nullptr);
-  lock.Leave();
-  lock.Leave();
-}
-
-// An upright frame stretched over the whole 800 x 600 window: PresentImage's calls
-// and RenderFrame's as above, the scene's GetClientRect, the copy onto the whole
-// back buffer (no band to fill) and Present.
-inline void FloorStretchedFrame(const FloorObjects& o, platform::CriticalSection& lock,
-                                platform::CriticalSection& requests) {
-  lock.Enter();
-  requests.Enter();
-  requests.Leave();
-  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
-  lock.Enter();
-  RECT client;
-  GetClientRect(o.window, &client);
-  o.device->SetRenderTarget(0, o.renderTarget);
-  RECT placed;
-  GetClientRect(o.window, &placed);
-  static constexpr RECT kVideo{0, 0, 1280, 720};
-  static constexpr RECT kWindow{0, 0, 800, 600};
-  o.device->StretchRect(o.frame, &kVideo, o.renderTarget, &kWindow, D3DTEXF_LINEAR);
-  o.device->Present(nullptr, nullptr, nullptr, nullptr);
-  lock.Leave();
-  lock.Leave();
-}
+// The 16:9 picture letterboxed in the 800 x 600 back buffer: 800 x 450 from row 75,
+// a band above and below.
+constexpr D3DRECT kLetterboxBands[] = {{0, 0, 800, 75}, {0, 525, 800, 600}};
+constexpr UprightBlit kLetterboxed{kLetterboxBands, 2, RECT{0, 0, 1280, 720}, RECT{0, 75, 800, 525},
+                                   D3DTEXF_LINEAR};
+// The frame at the window's own size: unfiltered, no band.
+constexpr UprightBlit kOwnSize{nullptr, 0, RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}, D3DTEXF_NONE};
+// Stretched over the whole window: filtered, no band.
+constexpr UprightBlit kStretched{nullptr, 0, RECT{0, 0, 1280, 720}, RECT{0, 0, 800, 600}, D3DTEXF_LINEAR};
 
 // The only platform call of a margin request is the host's request lock.
 inline void FloorMarginRequest(platform::CriticalSection& requests) {
@@ -320,9 +291,10 @@ template <Path kPath, bool kLocked>
 void FloorPresent(Floor& floor) {
   FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock, floor.requests);
 }
-void FloorUprightPresent(Floor& floor) { FloorUprightFrame(floor.objects, floor.lock, floor.requests); }
-void FloorOwnSizePresent(Floor& floor) { FloorOwnSizeFrame(floor.objects, floor.lock, floor.requests); }
-void FloorStretchedPresent(Floor& floor) { FloorStretchedFrame(floor.objects, floor.lock, floor.requests); }
+template <const UprightBlit& kBlit>
+void FloorUprightPresent(Floor& floor) {
+  FloorUprightBlitFrame(floor.objects, floor.lock, floor.requests, kBlit);
+}
 void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.requests); }
 template <bool kLocked>
 void FloorMarginThenPresent(Floor& floor) {
@@ -378,9 +350,9 @@ constexpr Figure kFigures[] = {
     MakeFigure<OursMarginRequest, FloorMarginRequestOnly>("margin_request", Path::kDirect),
     MakeFigure<OursMarginThenPresent, FloorMarginThenPresent<true>>(
         "margin_then_present", Path::kDirect, FloorBenchmark<FloorMarginThenPresent<false>>),
-    MakeFigure<OursPresent, FloorUprightPresent>("present_upright_direct", Path::kUprightDirect),
-    MakeFigure<OursPresent, FloorOwnSizePresent>("present_upright_copy", Path::kUprightCopy),
-    MakeFigure<OursPresent, FloorStretchedPresent>("present_stretched_direct", Path::kStretchedDirect),
+    MakeFigure<OursPresent, FloorUprightPresent<kLetterboxed>>("present_upright_direct", Path::kUprightDirect),
+    MakeFigure<OursPresent, FloorUprightPresent<kOwnSize>>("present_upright_copy", Path::kUprightCopy),
+    MakeFigure<OursPresent, FloorUprightPresent<kStretched>>("present_stretched_direct", Path::kStretchedDirect),
 };
 constexpr std::size_t kMarginRequestFigure = 2;
 constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5, 6};
