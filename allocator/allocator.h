@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/runtime.h"
 #include "scene/plane_scene.h"
+#include "scene/video_chain.h"
 
 namespace vexturn::allocator {
 
@@ -66,6 +67,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // Whether frames like `frame` (the first surface just allocated) can be blitted
   // onto the back buffer: asked of the device once per allocation, never per frame.
   bool CanBlitFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept;
+  // Makes the chain that Present scales pictures from, for frames of `video`'s
+  // size; without it (a failure) frames are drawn onto the back buffer.
+  void MakeVideoChain(SIZE video) noexcept;
   // The window's client rectangle; false when the window is gone. Any other
   // failed read leaves an empty rectangle, which the callers take as it is.
   bool ReadClientRect(RECT& client) const noexcept;
@@ -74,9 +78,11 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  // The upright picture blitted (StretchRect) from the frame onto the back
-  // buffer; fails where it cannot be.
-  HRESULT RenderUprightBlit(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
+  // The upright picture blitted (StretchRect) from the frame into the video
+  // chain where Present scales it, otherwise onto the back buffer, and presented
+  // from where it went, with `presented` Present's answer; false, with nothing
+  // presented, where it cannot be blitted.
+  bool PresentUpright(IDirect3DSurface9* frame, SIZE aspectRatio, HRESULT& presented) noexcept;
   // What the host asked for, acted on by a frame: a margin request not yet taken
   // up goes into the scene, and `newDevice` says whether it needs a new device;
   // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
@@ -105,6 +111,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   SurfaceList surfaces;
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
+  // Made with the surfaces of RGB frames that can be blitted, and let go with
+  // them: what a scaled upright picture is presented from.
+  scene::VideoChain videoChain;
   // Set once per allocation: whether the frames may be blitted onto the back
   // buffer while the picture is upright (they are drawn as the quad otherwise).
   bool framesBlittable = false;

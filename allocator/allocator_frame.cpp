@@ -20,13 +20,14 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
   // Nothing is drawn for a window that is gone, and its device is not touched.
   RECT client{};
   if (!ReadClientRect(client)) return kWindowGone;
-  device->SetRenderTarget(0, renderTarget.Get());
   const SIZE aspectRatio = CompensateAspect(info->szAspectRatio, rotation, SizeOf(deviceClientRect), SizeOf(client));
 
+  device->SetRenderTarget(0, renderTarget.Get());
   // The upright picture is blitted where the device can; a refused blit never
   // loses the frame, which is then drawn as the quad.
-  if (framesBlittable && scene.DrawsUpright() && SUCCEEDED(RenderUprightBlit(info->lpSurf, aspectRatio))) {
-    return device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (HRESULT presented = S_OK; framesBlittable && scene.DrawsUpright() &&
+                                PresentUpright(info->lpSurf, aspectRatio, presented)) {
+    return presented;
   }
   const HRESULT drawn = copyTexture ? RenderFromCopyTexture(info->lpSurf, aspectRatio)
                                     : RenderFromContainer(info->lpSurf, aspectRatio);
@@ -45,9 +46,18 @@ HRESULT CAllocator::RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectR
 }
 
 // Straight from the renderer's surface (a texture's level or, on the copy-texture
-// path, its offscreen surface, converted by the blit) onto the back buffer.
-HRESULT CAllocator::RenderUprightBlit(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {
-  return scene.RenderUprightBlit(device.Get(), frame, renderTarget.Get(), aspectRatio);
+// path, its offscreen surface, converted by the blit): scaled over the whole
+// window, into the video chain for its Present to stretch; otherwise onto the
+// back buffer.
+bool CAllocator::PresentUpright(IDirect3DSurface9* frame, SIZE aspectRatio, HRESULT& presented) noexcept {
+  scene::UprightDrawing drawing{};
+  if (FAILED(scene.RenderUpright(device.Get(), frame, renderTarget.Get(), videoChain.BackBuffer(), aspectRatio,
+                                 drawing))) {
+    return false;
+  }
+  presented = drawing.intoVideoTarget ? videoChain.Present(drawing.source, drawing.dest)
+                                      : device->Present(nullptr, nullptr, nullptr, nullptr);
+  return true;
 }
 
 HRESULT CAllocator::RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {

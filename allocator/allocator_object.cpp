@@ -62,6 +62,7 @@ void CAllocator::ReleaseSurfaces() noexcept {
   const LockHolder hold(lock);
   lastFrame.Reset();
   copyTexture.Reset();
+  videoChain.Release();
   surfaces.EmptyAll();
 }
 

@@ -42,6 +42,21 @@ bool IsOpaqueFormat(D3DFORMAT format) {
   }
 }
 
+// The RGB formats of the renderer's frames: what a blit copies as it stands,
+// with no conversion of colours.
+bool IsRgbFormat(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* allocInfo, DWORD* numBuffers) {
@@ -75,6 +90,10 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   IDirect3DSurface9* const first = surfaces[0].Get();
   const bool described = first != nullptr && SUCCEEDED(first->GetDesc(&frame));
   const bool copyable = described && CanBlitFrames(caps, frame);
+  // A scaled picture of RGB frames is left to Present where a chain of the
+  // video's size can be made. Never a YUV frame: Wine's Direct3D 9 scales a
+  // converted YUV surface wrongly when it presents it.
+  if (copyable && IsRgbFormat(frame.Format)) MakeVideoChain(picture);
   // The quad draws the copy texture (the display's format) or the frames themselves.
   scene.SetPictureOpaque(copyTexture ? IsOpaqueFormat(copyTextureFormat) : described && IsOpaqueFormat(frame.Format));
 
@@ -98,6 +117,14 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   }
   scene.SetVideoSize(picture);
   return scene.Prepare(device.Get(), window, turn, margin);
+}
+
+void CAllocator::MakeVideoChain(SIZE video) noexcept {
+  // In the back buffer's format, so that Present copies without a conversion.
+  D3DSURFACE_DESC target{};
+  if (!renderTarget || FAILED(renderTarget->GetDesc(&target))) return;
+  // Without the chain every frame is drawn onto the device's back buffer.
+  videoChain.Create(device.Get(), window, video, target.Format);
 }
 
 // On a device that needs power-of-two textures, rounds the record's sizes up and

@@ -1,6 +1,7 @@
 // The micro benchmark: one steady-state PresentImage on the direct and on the
 // copy-texture path (turned: drawn as the quad), the same two upright (blitted onto the
-// back buffer), one margin request, and beside each the floor: a loop that makes
+// back buffer), the direct one stretched over the window (scaled by Present), one
+// margin request, and beside each the floor: a loop that makes
 // exactly the platform calls that a presentation, a frame and the scene must
 // make (a margin request: the host's request lock), through the same virtual interfaces, and
 // nothing else. Everything runs over the no-op platform.
@@ -27,6 +28,7 @@
 #include "platform/interface_ids.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "scene/layout.h"
 
 namespace vexturn::bench {
 namespace {
@@ -41,11 +43,15 @@ constexpr DWORD kBufferCount = 3;
 constexpr int kCountedCalls = 100000;
 
 // Textures or offscreen surfaces with a copy texture; turned a quarter with a
-// margin (drawn as the quad) or upright (blitted onto the back buffer).
-enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy };
+// margin (drawn as the quad) or upright (blitted onto the back buffer); upright
+// and stretched over the whole window (textures copied into the video chain and
+// scaled by its Present).
+enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy, kStretchedDirect };
 
 bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
-bool Upright(Path path) { return path == Path::kUprightDirect || path == Path::kUprightCopy; }
+bool Upright(Path path) {
+  return path == Path::kUprightDirect || path == Path::kUprightCopy || path == Path::kStretchedDirect;
+}
 
 // One allocator attached to a no-op renderer and driven as the VMR-9 drives it:
 // LoadVexturn, InitializeDevice, GetSurface, StartPresenting, a first frame.
@@ -82,6 +88,10 @@ class Session {
     }
     if (FAILED(allocator_->QueryInterface(platform::kIidImagePresenter9, reinterpret_cast<void**>(&presenter_)))) {
       return "no IVMRImagePresenter9";
+    }
+    if (path == Path::kStretchedDirect) {
+      const VexturnLayout stretched{host::kLayoutSize, scene::kFitStretch, scene::kMarginSqueeze, 0, 0xFFFFFFFFu};
+      if (FAILED(VexturnSetLayout(allocator_, &stretched))) return "VexturnSetLayout failed";
     }
     VMR9AllocationInfo allocation{};
     allocation.dwWidth = 1280;
@@ -124,6 +134,8 @@ struct FloorObjects {
   IDirect3DVertexBuffer9* vertexBuffer;
   IDirect3DSurface9* frame;
   IDirect3DTexture9* copyTexture;
+  IDirect3DSwapChain9* videoChain;
+  IDirect3DSurface9* videoChainTarget;
 };
 
 FloorObjects FloorObjectsFor(Path path) {
@@ -134,7 +146,9 @@ FloorObjects FloorObjectsFor(Path path) {
                       noop.backBuffer,
                       noop.vertexBuffer,
                       Offscreen(path) ? noop.offscreenSurface : noop.videoSurface,
-                      noop.copyTexture};
+                      noop.copyTexture,
+                      noop.swapChain,
+                      noop.chainBackBuffer};
 }
 
 // The scene's Render in its steady state (the placement's inputs unchanged, so the
@@ -232,6 +246,30 @@ inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& 
   lock.Leave();
 }
 
+// An upright frame stretched over the whole 800 x 600 window: PresentImage's calls
+// and RenderFrame's as above, the scene's GetClientRect, the frame's texels copied
+// as they are into the chain of the video's size, and the chain's Present
+// stretching them over the client area. Nothing is filled.
+inline void FloorStretchedFrame(const FloorObjects& o, platform::CriticalSection& lock,
+                                platform::CriticalSection& requests) {
+  lock.Enter();
+  requests.Enter();
+  requests.Leave();
+  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  lock.Enter();
+  RECT client;
+  GetClientRect(o.window, &client);
+  o.device->SetRenderTarget(0, o.renderTarget);
+  RECT placed;
+  GetClientRect(o.window, &placed);
+  static constexpr RECT kVideo{0, 0, 1280, 720};
+  static constexpr RECT kWindow{0, 0, 800, 600};
+  o.device->StretchRect(o.frame, &kVideo, o.videoChainTarget, &kVideo, D3DTEXF_NONE);
+  o.videoChain->Present(&kVideo, &kWindow, nullptr, nullptr, 0);
+  lock.Leave();
+  lock.Leave();
+}
+
 // The only platform call of a margin request is the host's request lock.
 inline void FloorMarginRequest(platform::CriticalSection& requests) {
   requests.Enter();
@@ -260,6 +298,7 @@ void FloorPresent(Floor& floor) {
   FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock, floor.requests);
 }
 void FloorUprightPresent(Floor& floor) { FloorUprightFrame(floor.objects, floor.lock, floor.requests); }
+void FloorStretchedPresent(Floor& floor) { FloorStretchedFrame(floor.objects, floor.lock, floor.requests); }
 void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.requests); }
 template <bool kLocked>
 void FloorMarginThenPresent(Floor& floor) {
@@ -317,9 +356,10 @@ constexpr Figure kFigures[] = {
         "margin_then_present", Path::kDirect, FloorBenchmark<FloorMarginThenPresent<false>>),
     MakeFigure<OursPresent, FloorUprightPresent>("present_upright_direct", Path::kUprightDirect),
     MakeFigure<OursPresent, FloorUprightPresent>("present_upright_copy", Path::kUprightCopy),
+    MakeFigure<OursPresent, FloorStretchedPresent>("present_stretched_direct", Path::kStretchedDirect),
 };
 constexpr std::size_t kMarginRequestFigure = 2;
-constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5};
+constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5, 6};
 
 std::string FloorName(const Figure& figure) { return std::string(figure.name) + "_floor"; }
 std::string FloorWithoutLockName(const Figure& figure) { return FloorName(figure) + "_without_lock"; }

@@ -76,11 +76,29 @@ class NoopVertexBuffer final : public NoopUnknown<IDirect3DVertexBuffer9> {
 
 class NoopPixelShader final : public NoopUnknown<IDirect3DPixelShader9> {};
 
+class NoopSwapChain final : public NoopUnknown<IDirect3DSwapChain9> {
+ public:
+  explicit NoopSwapChain(IDirect3DSurface9* backBuffer) : backBuffer_(backBuffer) {}
+
+  HRESULT STDMETHODCALLTYPE Present(const RECT*, const RECT*, HWND, const RGNDATA*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) override {
+    *surface = backBuffer_;
+    return S_OK;
+  }
+
+ private:
+  IDirect3DSurface9* const backBuffer_;
+};
+
 class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
  public:
   NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DVertexBuffer9* vertexBuffer,
-             IDirect3DPixelShader9* pixelShader)
-      : backBuffer_(backBuffer), copyTexture_(copyTexture), vertexBuffer_(vertexBuffer), pixelShader_(pixelShader) {}
+             IDirect3DPixelShader9* pixelShader, IDirect3DSwapChain9* swapChain)
+      : backBuffer_(backBuffer),
+        copyTexture_(copyTexture),
+        vertexBuffer_(vertexBuffer),
+        pixelShader_(pixelShader),
+        swapChain_(swapChain) {}
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
   // A device that copies from textures with a linear filter and runs pixel shader
@@ -99,6 +117,10 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
   }
   HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override {
     *parameters = D3DDEVICE_CREATION_PARAMETERS{};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** chain) override {
+    *chain = swapChain_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return S_OK; }
@@ -148,6 +170,7 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
   IDirect3DTexture9* const copyTexture_;
   IDirect3DVertexBuffer9* const vertexBuffer_;
   IDirect3DPixelShader9* const pixelShader_;
+  IDirect3DSwapChain9* const swapChain_;
 };
 
 class NoopDirect3D final : public NoopUnknown<IDirect3D9> {
@@ -206,7 +229,9 @@ struct Objects {
   NoopTexture copyTexture;
   NoopSurface copyLevel{&copyTexture, D3DFMT_X8R8G8B8};
   NoopPixelShader pixelShader;
-  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer, &pixelShader};
+  NoopSurface chainBackBuffer{nullptr, D3DFMT_X8R8G8B8};
+  NoopSwapChain swapChain{&chainBackBuffer};
+  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer, &pixelShader, &swapChain};
   NoopDirect3D direct3d{&device};
   NoopRenderer textureRenderer{&videoSurface, false};
   NoopRenderer offscreenRenderer{&offscreenSurface, true};
@@ -231,7 +256,7 @@ const NoopPlatform& Noop() {
         FixedHandle<HWND__>(0x20000), &objects.direct3d,    &objects.device,           &objects.backBuffer,
         &objects.vertexBuffer,        &objects.videoSurface, &objects.videoTexture,    &objects.offscreenSurface,
         &objects.copyTexture,         &objects.copyLevel,    &objects.textureRenderer, &objects.offscreenRenderer,
-        &objects.pixelShader,
+        &objects.pixelShader,         &objects.swapChain,    &objects.chainBackBuffer,
     };
   }();
   return platform;

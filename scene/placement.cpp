@@ -187,4 +187,9 @@ Placement Place(const PlacementInput& input) noexcept {
   return placement;
 }
 
+bool PresentCanScale(const Placement& placement, const PlacementInput& input) noexcept {
+  return placement.upright && !placement.texelForPixel && placement.bandCount == 0 && input.client.cx >= 1 &&
+         input.client.cy >= 1;
+}
+
 }  // namespace vexturn::scene

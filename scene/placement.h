@@ -82,4 +82,11 @@ UINT RowsAboveMargin(UINT height, std::int32_t margin, std::int32_t clientHeight
 
 Placement Place(const PlacementInput& input) noexcept;
 
+// Whether Present can scale the picture over the window in place of the device:
+// upright, scaled (not texel for pixel), covering the whole back buffer (no bands,
+// no margin strip) and on a client area of known size. The window then shows
+// nothing but the picture, so the texels of `source` presented from a buffer of
+// the video's own size onto the whole client area show the same picture.
+bool PresentCanScale(const Placement& placement, const PlacementInput& input) noexcept;
+
 }  // namespace vexturn::scene

@@ -26,6 +26,14 @@ struct SceneVertex {
 };
 static_assert(sizeof(SceneVertex) == 24, "the vertex buffer's stride is 24 bytes");
 
+// Where RenderUpright drew a frame: onto the back buffer, or into the video's
+// own buffer with the rectangles that its Present stretches from and onto.
+struct UprightDrawing {
+  bool intoVideoTarget = false;
+  RECT source{};
+  RECT dest{};
+};
+
 inline constexpr DWORD kSceneFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 inline constexpr UINT kSceneVertexCount = 4;
 inline constexpr UINT kSceneVertexBytes = sizeof(SceneVertex) * kSceneVertexCount;
@@ -58,6 +66,17 @@ class CPlaneScene {
   // refuses the blit.
   HRESULT RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
                             SIZE aspectRatio) noexcept;
+
+  // Draws one upright frame as RenderUprightBlit does, or, given `videoTarget` (a
+  // back buffer of the video's own size) where the picture is scaled and covers
+  // the whole back buffer (PresentCanScale), for Present to scale: the texels of
+  // `frame` that the picture shows copied texel for texel into `videoTarget`, and
+  // `drawing` says so, with what Present stretches onto what (those texels onto
+  // the whole client area). A copy into `videoTarget` that the device refuses
+  // leaves the frame to the blit onto `target`. Outside any scene; does not
+  // present. Fails where neither way draws the frame.
+  HRESULT RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
+                        IDirect3DSurface9* videoTarget, SIZE aspectRatio, UprightDrawing& drawing) noexcept;
 
   // True while the picture needs no turn and no mirror: what RenderUprightBlit can draw.
   bool DrawsUpright() const noexcept;
@@ -126,6 +145,9 @@ class CPlaneScene {
   // The quad's vertices for the placement: the part of the picture that shows,
   // its texels turned and mirrored.
   void MakeVertices(const Placement& placement) noexcept;
+  // The blit of RenderUprightBlit for a placement already laid out.
+  HRESULT BlitUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
+                      const Placement& placement) noexcept;
   // Point sampling where each texel lands on one pixel, linear elsewhere.
   HRESULT SetSampling(IDirect3DDevice9* device, bool point) noexcept;
   // Fills the whole back buffer with the background; its viewport must be all of it.

@@ -86,14 +86,12 @@ HRESULT CPlaneScene::Prepare(IDirect3DDevice9* device, HWND window, std::int32_t
       FAILED(hr)) {
     return hr;
   }
+  // The picture is placed in the back buffer's own pixels: a size guessed from
+  // the window (which may have changed since the device was made) could put a
+  // blit outside it.
   D3DSURFACE_DESC description{};
-  backBuffer->GetDesc(&description);
+  if (const HRESULT hr = backBuffer->GetDesc(&description); FAILED(hr)) return hr;
   backBuffer_ = SIZE{static_cast<LONG>(description.Width), static_cast<LONG>(description.Height)};
-  // A windowed back buffer is made at the window's client size: what an
-  // unreadable description is taken as, so that the picture still shows.
-  if (RECT client{}; (backBuffer_.cx < 1 || backBuffer_.cy < 1) && GetClientRect(window_, &client) != FALSE) {
-    backBuffer_ = SIZE{client.right - client.left, client.bottom - client.top};
-  }
 
   // Dynamic, in the default pool, and not write-only: Wine's Direct3D then
   // serves it from the block of memory that the texture uploads use, instead of
@@ -214,9 +212,27 @@ HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurfac
                                        SIZE aspectRatio) noexcept {
   if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
   if (!vertexBuffer_ || !DrawsUpright() || video_.cx < 1 || video_.cy < 1) return D3DERR_INVALIDCALL;
-  const Placement& placement = LayOut(aspectRatio);
-  if (!placement.upright) return D3DERR_INVALIDCALL;
+  return BlitUpright(device, frame, target, LayOut(aspectRatio));
+}
 
+HRESULT CPlaneScene::RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
+                                   IDirect3DSurface9* videoTarget, SIZE aspectRatio, UprightDrawing& drawing) noexcept {
+  drawing = UprightDrawing{};
+  if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
+  if (!vertexBuffer_ || !DrawsUpright() || video_.cx < 1 || video_.cy < 1) return D3DERR_INVALIDCALL;
+  const Placement& placement = LayOut(aspectRatio);
+  // Only the texels that show, each onto its own place: Present stretches them.
+  if (videoTarget != nullptr && PresentCanScale(placement, placedFrom_) &&
+      SUCCEEDED(device->StretchRect(frame, &placement.source, videoTarget, &placement.source, D3DTEXF_NONE))) {
+    drawing = UprightDrawing{true, placement.source, RECT{0, 0, placedFrom_.client.cx, placedFrom_.client.cy}};
+    return S_OK;
+  }
+  return BlitUpright(device, frame, target, placement);
+}
+
+HRESULT CPlaneScene::BlitUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
+                                 const Placement& placement) noexcept {
+  if (!placement.upright) return D3DERR_INVALIDCALL;
   const D3DCOLOR colour = layout_.background | kOpaque;
   if (placement.bandCount != 0) device->Clear(placement.bandCount, placement.bands, D3DCLEAR_TARGET, colour, 1.0f, 0);
   const RECT& covered = placement.covered;

@@ -81,7 +81,8 @@ per_iteration() {
     "$trace_dir/$loop.0.tsv" "$trace_dir/$loop.$trace_frames.tsv" | sort >"$trace_dir/$loop.per-iteration.tsv"
 }
 
-for loop in present_direct present_copy margin_request margin_then_present present_upright_direct present_upright_copy; do
+for loop in present_direct present_copy margin_request margin_then_present present_upright_direct present_upright_copy \
+  present_stretched_direct; do
   per_iteration "$loop"
   per_iteration "${loop}_floor"
   awk -F'\t' -v figure="micro.$loop" '

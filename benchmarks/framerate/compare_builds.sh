@@ -52,7 +52,8 @@ e2e_make_prefix "$prefix" win64 "$dxvk_dir"
 e2e_wine_env "$d3d9"
 e2e_d3d9_run_env "$d3d9" "$work"
 trap 'e2e_end_wine "$prefix"; e2e_stop_xvfb' EXIT
-e2e_start_xvfb "$work/xvfb.log" 4096x2400x24
+# Room for the largest window: a portrait 2160x3840 one needs VEXTURN_COMPARE_SCREEN=4096x4096x24.
+e2e_start_xvfb "$work/xvfb.log" "${VEXTURN_COMPARE_SCREEN:-4096x2400x24}"
 : >"$figures"
 printf 'item\tcontender\tround\tfps\tcpu_ms_per_frame\n' >"$samples"
 

@@ -222,11 +222,23 @@ struct IDirect3DPixelShader9 : IUnknown {
   ~IDirect3DPixelShader9() = default;
 };
 
+struct IDirect3DSwapChain9 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                                            const RGNDATA* dirtyRegion, DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                                  IDirect3DSurface9** surface) = 0;
+
+ protected:
+  ~IDirect3DSwapChain9() = default;
+};
+
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                                              IDirect3DSwapChain9** swapChain) = 0;
   virtual HRESULT STDMETHODCALLTYPE Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                                             const RGNDATA* dirtyRegion) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,

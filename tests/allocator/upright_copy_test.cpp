@@ -1,22 +1,26 @@
-// Which frames are copied onto the back buffer and which are drawn as the quad:
-// the copy only for an upright, unmirrored picture in a format without alpha, and
-// only where the device says it can (read once per allocation); a refused copy
-// never loses the frame, which is then drawn as the quad.
+// Which frames are copied onto the back buffer, which are copied into the video
+// chain for Present to scale, and which are drawn as the quad: a copy only for an
+// upright, unmirrored picture in a format without alpha, and only where the device
+// says it can (read once per allocation); the video chain only for RGB frames
+// whose scaled picture covers the whole window; a refused way never loses the
+// frame, which then goes the next way.
 #include "host/exports.h"
 #include "tests/allocator/attached_allocator.h"
+#include "tests/support/rect_text.h"
 
 namespace vexturn::allocator {
 namespace {
 
 using fakes::AllocationInfo;
 using fakes::FakeDevice;
+using vexturn::testing::Describe;
 
 constexpr DWORD kLinearBothWays = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
 constexpr D3DFORMAT kYv12 = static_cast<D3DFORMAT>(MakeFourCc('Y', 'V', '1', '2'));
 
-// How a frame was drawn: copied from the frame surface onto the back buffer, or
-// as the quad.
-enum class Path { kCopy, kQuad };
+// How a frame was drawn: copied from the frame surface onto the back buffer,
+// copied into the video chain and scaled by its Present, or as the quad.
+enum class Path { kCopy, kPresentScaled, kQuad };
 
 struct PathCase {
   const char* name;
@@ -56,13 +60,21 @@ class UprightCopyTest : public AttachedAllocatorTest, public ::testing::WithPara
     ASSERT_EQ(session.Allocate(info, 2), S_OK);
     ASSERT_EQ(session.StartPresenting(), S_OK);
   }
-  // The copies onto the back buffer that the last frame made.
-  std::size_t CopiesOntoTheBackBuffer(const FakeDevice& device) const {
-    std::size_t count = 0;
-    for (const fakes::StretchRecord& copy : device.stretches) count += copy.dest == device.BackBuffer() ? 1 : 0;
-    return count;
-  }
 };
+
+// The copies onto the back buffer that the device made.
+std::size_t CopiesOntoTheBackBuffer(const FakeDevice& device) {
+  std::size_t count = 0;
+  for (const fakes::StretchRecord& copy : device.stretches) count += copy.dest == device.BackBuffer() ? 1 : 0;
+  return count;
+}
+
+// The presents of the device's additional chains.
+std::size_t ChainPresents(const FakeDevice& device) {
+  std::size_t count = 0;
+  for (const fakes::FakeSwapChain* chain : device.swapChainsCreated) count += chain->presents.size();
+  return count;
+}
 
 TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
   const PathCase& c = GetParam();
@@ -72,38 +84,66 @@ TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
   device.draws.clear();
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
 
-  EXPECT_EQ(device.presents, 1);
-  if (c.path == Path::kCopy) {
-    ASSERT_EQ(CopiesOntoTheBackBuffer(device), 1u);
-    EXPECT_TRUE(device.draws.empty());
-    // Straight from the renderer's surface, converted by the copy: not through the copy texture.
-    EXPECT_EQ(device.stretches.size(), 1u);
-    EXPECT_EQ(device.stretches.back().source, session.Surfaces().front().Get());
-    // 640 x 360 scaled up to 800 x 450: filtered.
-    EXPECT_EQ(device.stretches.back().filter, D3DTEXF_LINEAR);
-  } else {
-    EXPECT_EQ(CopiesOntoTheBackBuffer(device), 0u);
-    EXPECT_EQ(device.draws.size(), 1u);
+  // Each frame is presented once, by the device or by the video chain.
+  EXPECT_EQ(device.presents + ChainPresents(device), 1u);
+  switch (c.path) {
+    case Path::kCopy:
+      EXPECT_EQ(device.presents, 1);
+      ASSERT_EQ(CopiesOntoTheBackBuffer(device), 1u);
+      EXPECT_TRUE(device.draws.empty());
+      // Straight from the renderer's surface, converted by the copy: not through the copy texture.
+      EXPECT_EQ(device.stretches.size(), 1u);
+      EXPECT_EQ(device.stretches.back().source, session.Surfaces().front().Get());
+      // 640 x 360 scaled up to 800 x 450: filtered.
+      EXPECT_EQ(device.stretches.back().filter, D3DTEXF_LINEAR);
+      break;
+    case Path::kPresentScaled: {
+      ASSERT_EQ(device.swapChainsCreated.size(), 1u);
+      const fakes::FakeSwapChain& chain = *device.swapChainsCreated.front();
+      ASSERT_EQ(chain.presents.size(), 1u);
+      EXPECT_TRUE(device.draws.empty());
+      // Texel for texel into the chain of the video's size, whose Present
+      // stretches the picture over the whole 800 x 450 client area.
+      ASSERT_EQ(device.stretches.size(), 1u);
+      const fakes::StretchRecord& copy = device.stretches.back();
+      EXPECT_EQ(copy.source, session.Surfaces().front().Get());
+      EXPECT_EQ(copy.dest, chain.BackBuffer());
+      EXPECT_EQ(copy.filter, D3DTEXF_NONE);
+      EXPECT_EQ(Describe(copy.sourceArea), "0,0,640,360");
+      EXPECT_EQ(Describe(copy.destArea), "0,0,640,360");
+      EXPECT_TRUE(chain.presents.back().rectangles);
+      EXPECT_EQ(Describe(chain.presents.back().source), "0,0,640,360");
+      EXPECT_EQ(Describe(chain.presents.back().dest), "0,0,800,450");
+      break;
+    }
+    case Path::kQuad:
+      EXPECT_EQ(device.presents, 1);
+      EXPECT_EQ(CopiesOntoTheBackBuffer(device), 0u);
+      EXPECT_EQ(device.draws.size(), 1u);
+      break;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Allocator, UprightCopyTest,
     ::testing::Values(
-        // Upright, each fit, a texture or an offscreen surface: copied.
+        // Upright RGB frames scaled over the whole window (640 x 360 in 800 x 450,
+        // each fit; a margin at 0 degrees squeezes nothing): into the video chain.
         PathCase{"LetterboxTexture", 0, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kCopy},
+                 D3DPOOL_DEFAULT, Path::kPresentScaled},
         PathCase{"FillTexture", 0, kFill, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kCopy},
+                 D3DPOOL_DEFAULT, Path::kPresentScaled},
         PathCase{"StretchTexture", 0, kStretch, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kCopy},
+                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+        PathCase{"DrawnAsZeroAt45", 45, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
+                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+        PathCase{"Rgb565TextureConverted", 0, kLetterbox, D3DFMT_R5G6B5, false, kFromTextures, kLinearBothWays,
+                 false, D3DPOOL_DEFAULT, Path::kPresentScaled},
+        // Above the margin, the strip below it stays the background's: copied.
+        // A YUV frame is never scaled by Present: copied, whatever the fit. An
+        // offscreen surface is no texture: the device need not copy from textures.
         PathCase{"AboveTheMarginTexture", 0, kAboveTheMargin, D3DFMT_X8R8G8B8, false, kFromTextures,
                  kLinearBothWays, false, D3DPOOL_DEFAULT, Path::kCopy},
-        PathCase{"DrawnAsZeroAt45", 45, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kCopy},
-        PathCase{"Rgb565TextureConverted", 0, kLetterbox, D3DFMT_R5G6B5, false, kFromTextures, kLinearBothWays,
-                 false, D3DPOOL_DEFAULT, Path::kCopy},
-        // An offscreen surface is no texture: the device need not copy from textures.
         PathCase{"Yv12Offscreen", 0, kLetterbox, kYv12, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
                  Path::kCopy},
         PathCase{"Yuy2OffscreenFill", 0, kFill, D3DFMT_YUY2, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
@@ -151,21 +191,47 @@ class UprightCopyFrameTest : public AttachedAllocatorTest {
   }
 };
 
-// A copy the device refuses never loses the frame: the same frame is drawn as the
-// quad and presented, and the next frame tries the copy again.
-TEST_F(UprightCopyFrameTest, ARefusedCopyDrawsTheSameFrameAsTheQuad) {
-  Start();
-  FakeDevice& device = Device();
-  platform.FailNth("StretchRect", 1, D3DERR_INVALIDCALL);
-  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
-  EXPECT_EQ(device.presents, 1);
-  EXPECT_EQ(device.draws.size(), 1u);
-  EXPECT_TRUE(device.stretches.empty());
+// A way the device refuses never loses the frame: the same frame goes the next
+// way (into the video chain, onto the back buffer, the quad) and is presented
+// once, and the next frame tries the first way again. 640 x 360 in 800 x 450 is
+// scaled over the whole window: the video chain's way.
+TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
+  const struct {
+    const char* name;
+    int copiesRefused;  // the frame's first StretchRect calls that fail
+    std::size_t copiesOntoTheBackBuffer;
+    std::size_t draws;
+  } cases[] = {{"into the chain refused: onto the back buffer", 1, 1, 0},
+               {"both copies refused: the quad", 2, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND const local = platform.AddWindow(kClient);
+    fakes::RendererSession driver(platform, local);
+    platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
+      direct3d.deviceDevCaps2 = kFromTextures;
+      direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+    };
+    ASSERT_EQ(driver.Attach(0, 0), S_OK);
+    ASSERT_EQ(driver.Allocate(AllocationInfo(640, 360, D3DFMT_X8R8G8B8), 2), S_OK);
+    ASSERT_EQ(driver.StartPresenting(), S_OK);
+    FakeDevice& device = *platform.Direct3DObjects().back()->LastDevice();
+    ASSERT_EQ(device.swapChainsCreated.size(), 1u);
+    const fakes::FakeSwapChain& chain = *device.swapChainsCreated.front();
+    platform.ClearFailures();
+    for (int nth = 1; nth <= c.copiesRefused; ++nth) platform.FailNth("StretchRect", nth, D3DERR_INVALIDCALL);
 
-  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
-  EXPECT_EQ(device.presents, 2);
-  EXPECT_EQ(device.draws.size(), 1u);
-  EXPECT_EQ(device.stretches.size(), 1u);
+    ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
+    EXPECT_EQ(device.presents, 1);
+    EXPECT_TRUE(chain.presents.empty());
+    EXPECT_EQ(CopiesOntoTheBackBuffer(device), c.copiesOntoTheBackBuffer);
+    EXPECT_EQ(device.draws.size(), c.draws);
+
+    platform.ClearFailures();
+    ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
+    EXPECT_EQ(device.presents, 1);
+    EXPECT_EQ(chain.presents.size(), 1u);
+    driver.Teardown();
+  }
 }
 
 // What the device can do is asked when the surfaces are made, never per frame.

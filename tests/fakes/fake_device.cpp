@@ -160,6 +160,42 @@ HRESULT FakeDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* paramet
   return S_OK;
 }
 
+// Direct3D 9's rules for an additional chain: windowed here (the device is), one
+// back buffer where it copies, and a size of 0 taken as the device's is.
+HRESULT FakeDevice::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters, IDirect3DSwapChain9** swapChain) {
+  if (const auto failed = Enter("CreateAdditionalSwapChain",
+                                parameters == nullptr ? std::string("null")
+                                                      : Numbers({parameters->BackBufferWidth,
+                                                                 parameters->BackBufferHeight,
+                                                                 parameters->BackBufferFormat,
+                                                                 parameters->BackBufferCount, parameters->SwapEffect}),
+                                D3DERR_OUTOFVIDEOMEMORY)) {
+    return *failed;
+  }
+  if (parameters == nullptr || swapChain == nullptr) return D3DERR_INVALIDCALL;
+  *swapChain = nullptr;
+  if (parameters->Windowed == FALSE) {
+    FakePlatform::Current().ReportViolation("CreateAdditionalSwapChain full-screen on a windowed device");
+    return D3DERR_INVALIDCALL;
+  }
+  if (parameters->SwapEffect == D3DSWAPEFFECT_COPY && parameters->BackBufferCount > 1) {
+    FakePlatform::Current().ReportViolation("CreateAdditionalSwapChain copying with more than one back buffer");
+    return D3DERR_INVALIDCALL;
+  }
+  HWND const window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : window_;
+  const auto client = FakePlatform::Current().ClientRectOf(window);
+  if (!client) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS made = *parameters;
+  made.hDeviceWindow = window;
+  if (made.BackBufferFormat == D3DFMT_UNKNOWN) made.BackBufferFormat = displayFormat;
+  FakeSwapChain* const chain = FakePlatform::Current().Make<FakeSwapChain>(
+      this, made, WindowedBackBufferSide(parameters->BackBufferWidth, client->right - client->left),
+      WindowedBackBufferSide(parameters->BackBufferHeight, client->bottom - client->top));
+  swapChainsCreated.push_back(chain);
+  *swapChain = chain;
+  return S_OK;
+}
+
 HRESULT FakeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                             const RGNDATA* dirtyRegion) {
   const bool allNull = sourceRect == nullptr && destRect == nullptr && destWindowOverride == nullptr &&

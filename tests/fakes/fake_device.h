@@ -10,6 +10,7 @@
 
 #include "tests/fakes/fake_object.h"
 #include "tests/fakes/fake_resources.h"
+#include "tests/fakes/fake_swap_chain.h"
 
 namespace vexturn::fakes {
 
@@ -87,6 +88,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<FakeTexture*> texturesCreated;
   std::vector<FakeVertexBuffer*> vertexBuffersCreated;
   std::vector<FakePixelShader*> pixelShadersCreated;
+  std::vector<FakeSwapChain*> swapChainsCreated;
   std::vector<IDirect3DPixelShader9*> pixelShadersSet;  // in order; null for an unbind
   int presents = 0;
   // Runs inside every Present, the frame's last call: what another thread does
@@ -115,6 +117,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT STDMETHODCALLTYPE GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
   HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+  HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                                      IDirect3DSwapChain9** swapChain) override;
   HRESULT STDMETHODCALLTYPE Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                                     const RGNDATA* dirtyRegion) override;
   HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,

@@ -49,15 +49,8 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   HWND const window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : focusWindow;
   const auto client = FakePlatform::Current().ClientRectOf(window);
   if (!client) return D3DERR_INVALIDCALL;
-  // A windowed back buffer of size 0 takes the device window's client size, and
-  // never a side of 0: for a client side of 0 DXVK takes 1 and Wine's Direct3D 8
-  // (measured under Wine); the fake takes DXVK's.
-  const auto sideOf = [](UINT asked, LONG clientSide) {
-    if (asked != 0) return asked;
-    return clientSide > 0 ? static_cast<UINT>(clientSide) : 1u;
-  };
-  const UINT width = sideOf(parameters->BackBufferWidth, client->right - client->left);
-  const UINT height = sideOf(parameters->BackBufferHeight, client->bottom - client->top);
+  const UINT width = WindowedBackBufferSide(parameters->BackBufferWidth, client->right - client->left);
+  const UINT height = WindowedBackBufferSide(parameters->BackBufferHeight, client->bottom - client->top);
   FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, adapter);
   made->textureCaps = deviceTextureCaps;
   made->devCaps2 = deviceDevCaps2;

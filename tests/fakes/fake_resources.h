@@ -12,6 +12,14 @@ namespace vexturn::fakes {
 class FakeDevice;
 class FakeTexture;
 
+// A side of a windowed back buffer, the device's or a chain's: one asked at 0
+// takes the window's client side, and is never 0. For a client side of 0 DXVK
+// takes 1 and Wine's Direct3D 8 (measured under Wine); the fakes take DXVK's.
+inline UINT WindowedBackBufferSide(UINT asked, LONG clientSide) {
+  if (asked != 0) return asked;
+  return clientSide > 0 ? static_cast<UINT>(clientSide) : 1u;
+}
+
 class FakeSurface : public FakeCom<IDirect3DSurface9> {
  public:
   // A surface with a container is that texture's level: its count is the

@@ -130,9 +130,9 @@ constexpr Rule kRules[] = {
     {"InitializeDevice", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "GetBackBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     // The first surface's description (an unread one is drawn as the quad, with
-    // alpha), then the back buffer's.
+    // alpha), then the back buffer's, which the picture is placed in.
     {"InitializeDevice", "GetDesc", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
-    {"InitializeDevice", "GetDesc", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "GetDesc", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "CreateVertexBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "Unlock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "scene/placement.h"
+#include "tests/support/rect_text.h"
 
 namespace vexturn::scene {
 namespace {
+
+using vexturn::testing::Describe;
 
 constexpr double kTolerance = 1e-3;
 
@@ -38,11 +41,6 @@ void ExpectSpan(const SpanRect& actual, const SpanRect& expected) {
   EXPECT_NEAR(actual.top, expected.top, kTolerance);
   EXPECT_NEAR(actual.right, expected.right, kTolerance);
   EXPECT_NEAR(actual.bottom, expected.bottom, kTolerance);
-}
-
-std::string Describe(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
 }
 
 // --- where each layout puts the picture -------------------------------------------
@@ -266,6 +264,56 @@ INSTANTIATE_TEST_SUITE_P(
         BlitCase{"OneRow", Input(kBack, kWide, 0, Make(kFitStretch, kMarginFit), 9999), RECT{0, 0, 800, 1},
                  RECT{0, 0, 1280, 720}, {RECT{0, 1, 800, 600}}}),
     [](const ::testing::TestParamInfo<BlitCase>& param) { return std::string(param.param.name); });
+
+// --- whether Present can scale the picture over the window ------------------------
+
+struct PresentScalingCase {
+  const char* name;
+  PlacementInput input;
+  bool scales;
+};
+
+void PrintTo(const PresentScalingCase& c, std::ostream* out) { *out << c.name; }
+
+class PlacementPresentScaling : public ::testing::TestWithParam<PresentScalingCase> {};
+
+// Only an upright, unmirrored picture that is scaled and leaves no pixel of the
+// back buffer to the background (no band, no margin strip), on a known client area.
+TEST_P(PlacementPresentScaling, OnlyForAScaledUprightPictureOverTheWholeBackBuffer) {
+  const PresentScalingCase& c = GetParam();
+  EXPECT_EQ(PresentCanScale(Place(c.input), c.input), c.scales);
+}
+
+PlacementInput WithoutClient(PlacementInput input) {
+  input.client = SIZE{0, 0};
+  return input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placement, PlacementPresentScaling,
+    ::testing::Values(
+        // 1280 x 720 into 800 x 450, each fit: the whole back buffer.
+        PresentScalingCase{"LetterboxOfTheWindowsShape",
+                           Input(SIZE{800, 450}, kWide, 0, Make(kFitLetterbox, kMarginSqueeze), 0), true},
+        PresentScalingCase{"Fill", Input(kBack, kWide, 0, Make(kFitFill, kMarginSqueeze), 0), true},
+        PresentScalingCase{"Stretch", Input(kBack, kWide, 0, Make(kFitStretch, kMarginSqueeze), 0), true},
+        // An upright picture squeezes nothing for a margin.
+        PresentScalingCase{"MarginAtZeroDegrees", Input(kBack, kWide, 0, Make(kFitFill, kMarginSqueeze), 100), true},
+        // A back buffer stretched over a resized client: still all picture.
+        PresentScalingCase{"StretchedBackBuffer",
+                           Input(kBack, kWide, 0, Make(kFitStretch, kMarginSqueeze), 0, SIZE{1000, 500}), true},
+        // Bands, a strip, no scaling, a turn, a mirror, an unknown client: not.
+        PresentScalingCase{"LetterboxWithBands", Input(kBack, kWide, 0, Make(kFitLetterbox, kMarginSqueeze), 0), false},
+        PresentScalingCase{"OneColumnOfBand",
+                           Input(SIZE{801, 450}, kWide, 0, Make(kFitLetterbox, kMarginSqueeze), 0), false},
+        PresentScalingCase{"AboveTheMargin", Input(kBack, kWide, 0, Make(kFitFill, kMarginFit), 100), false},
+        PresentScalingCase{"OwnSize", Input(SIZE{1280, 720}, kWide, 0, Make(kFitFill, kMarginSqueeze), 0), false},
+        PresentScalingCase{"Turned", Input(kBack, kWide, 90, Make(kFitFill, kMarginSqueeze), 0), false},
+        PresentScalingCase{"UpsideDown", Input(kBack, kWide, 180, Make(kFitStretch, kMarginSqueeze), 0), false},
+        PresentScalingCase{"Mirrored", Input(kBack, kWide, 0, Make(kFitFill, kMarginSqueeze, 1), 0), false},
+        PresentScalingCase{"ClientUnknown",
+                           WithoutClient(Input(kBack, kWide, 0, Make(kFitStretch, kMarginSqueeze), 0)), false}),
+    [](const ::testing::TestParamInfo<PresentScalingCase>& param) { return std::string(param.param.name); });
 
 TEST(Placement, AnEmptyBackBufferShowsNothingAndLeavesOneBand) {
   const Placement placement = Place(Input(SIZE{0, 0}, kWide, 0, Make(kFitLetterbox, kMarginSqueeze), 0));

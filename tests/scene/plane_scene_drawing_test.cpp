@@ -196,17 +196,16 @@ TEST_F(PlaneScenePrepare, CreatesADynamicDefaultPoolBufferAndUploadsTheQuadDisca
   EXPECT_EQ(buffer->References(), 1);  // the scene's own
 }
 
-// An unread back buffer is taken at the window's client size, the size a windowed
-// back buffer is made at: the picture still shows, placed for it.
-TEST_F(PlaneScenePrepare, UnreadableBackBufferDescriptionTakesTheClientSize) {
+// The picture is placed in the back buffer's own pixels: one that cannot be
+// described fails the preparation, with no vertex buffer made, rather than being
+// guessed from the window, which may have been resized since the device was made.
+TEST_F(PlaneScenePrepare, UnreadableBackBufferDescriptionFailsThePreparation) {
   platform.FailAlways("GetDesc", kInjected);
 
-  EXPECT_EQ(PrepareScene(0, 0), S_OK);
-  EXPECT_EQ(device->BackBuffer()->References(), 2);
-  ASSERT_EQ(RenderFrame(SIZE{16, 9}), S_OK);
-  Drawn drawn{};
-  ASSERT_TRUE(DrawnOn(*device, drawn));
-  testing_support::ExpectPicture(drawn, PixelArea(0, 75, 800, 450), 0, false);
+  EXPECT_EQ(PrepareScene(0, 0), kInjected);
+  EXPECT_FALSE(scene->HasVertexBuffer());
+  EXPECT_EQ(device->BackBuffer()->References(), 2) << "the reference GetBackBuffer handed out is given back";
+  EXPECT_EQ(platform.CountCalls("CreateVertexBuffer"), 0);
 }
 
 TEST_F(PlaneScenePrepare, WithoutADeviceReturnsEPointerAndKeepsEverything) {

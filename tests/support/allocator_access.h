@@ -27,6 +27,7 @@ struct AllocatorTestAccess {
   static platform::ComPtr<IVMRSurfaceAllocatorNotify9>& notify(CAllocator& a) { return a.notify; }
   static platform::ComPtr<IDirect3DSurface9>& renderTarget(CAllocator& a) { return a.renderTarget; }
   static platform::ComPtr<IDirect3DTexture9>& copyTexture(CAllocator& a) { return a.copyTexture; }
+  static scene::VideoChain& videoChain(CAllocator& a) { return a.videoChain; }
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
