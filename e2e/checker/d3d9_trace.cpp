@@ -76,9 +76,11 @@ class TraceReader {
       backBufferAsked_.erase(asked);
     }
     const std::string& f = line.function;
+    // The next chain made on the thread after CreateAdditionalSwapChain is the
+    // additional one; a device made or reset there makes its implicit one.
     if (f == "d3d9_device_CreateAdditionalSwapChain") {
       makingAdditional_.insert(line.thread);
-    } else if (f.rfind("d3d9_device_", 0) == 0 || f == "d3d9_CreateDevice") {
+    } else if (f == "d3d9_CreateDevice" || f == "d3d9_device_Reset" || f == "d3d9_device_ResetEx") {
       makingAdditional_.erase(line.thread);
     }
     if (f == "d3d9_swapchain_create") {
@@ -86,7 +88,7 @@ class TraceReader {
       if (created != std::string::npos) {
         std::string chain = line.arguments.substr(created + 18);
         while (!chain.empty() && (chain.back() == '.' || chain.back() == '\r')) chain.pop_back();
-        (makingAdditional_.count(line.thread) != 0 ? additional_ : implicit_).insert(chain);
+        (makingAdditional_.erase(line.thread) != 0 ? additional_ : implicit_).insert(chain);
       }
     } else if (f == "d3d9_swapchain_GetBackBuffer") {
       backBufferAsked_[line.thread] = Field(line.arguments, "iface");
@@ -182,6 +184,8 @@ int D3d9TraceSelfTest() {
       "0100:trace:d3d9:d3d9_device_CreateAdditionalSwapChain iface 0000000000342ED0, present_parameters "
       "000000000021FC30, swapchain 000000000021FC28.\n"
       "0100:trace:d3d9:d3d9_swapchain_QueryInterface iface 00000000003AFDD0, riid {580ca87e}, out 000000000021F208.\n"
+      "0100:trace:d3d9:device_parent_texture_sub_resource_created Created surface 00000000003B0B70.\n"
+      "0100:trace:d3d9:d3d9_device_AddRef 0000000000342ED0 increasing refcount to 5.\n"
       "0100:trace:d3d9:d3d9_swapchain_create Created swapchain 00000000003AFDD0.\n"
       "0100:trace:d3d9:d3d9_swapchain_GetBackBuffer iface 00000000003AFDD0, backbuffer_idx 0, backbuffer_type 0, "
       "backbuffer 000000000021FC20.\n"
