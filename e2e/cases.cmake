@@ -1,6 +1,7 @@
 # The end-to-end cases: e2e_case(ARCH NAME PLAYER-ARGUMENTS...), and the other case
-# functions of CMakeLists.txt; e2e_drawn_by(copy|quad ...) names the way every frame
-# of a case must be drawn (on wined3d, from Wine's Direct3D 9 call trace). The checker
+# functions of CMakeLists.txt; e2e_drawn_by(copy|quad|present[,WAY@FRAME...] ...) names
+# the way the frames of a case must be drawn (on wined3d, from Wine's Direct3D 9 call
+# trace). The checker
 # computes each case's expected picture from the same arguments. The player's
 # defaults: --window 800x600 --video 640x480 --frames 30 --fps 0 --renderer vmr9.
 # On the system's renderer (vmr9) no case may re-create the device: a margin
@@ -181,12 +182,12 @@ endforeach()
 # Letterboxed: 640x360 in 640x480 keeps its own size, with white bands of 60 whole rows.
 e2e_drawn_by(copy e2e_pixel_case win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rgb32.avi 640x360 15
              --window 640x480)
-# Scaled by each way of drawing: 640x480 in 800x600 (1.25 times), copied onto the back
-# buffer upright, drawn as the quad upside down, each against the still scaled
-# bilinearly by the checker. The bound is twice the mean error measured before upright
-# pictures were copied (both then drawn as the quad, on wined3d and DXVK alike:
-# 0.025 per channel, the worst pixel 1 level off).
-e2e_drawn_by(copy e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-640x480 testcard-640x480-rgb32.avi
+# Scaled by each way of drawing: 640x480 in 800x600 (1.25 times), upright left to
+# Present (its aspect is the window's: no band), drawn as the quad upside down, each
+# against the still scaled bilinearly by the checker. The bound is twice the mean error
+# measured before upright pictures were copied (both then drawn as the quad, on
+# wined3d and DXVK alike: 0.025 per channel, the worst pixel 1 level off).
+e2e_drawn_by(present e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 0 --window 800x600)
 e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 180 --window 800x600)
