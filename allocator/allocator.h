@@ -111,8 +111,16 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   SurfaceList surfaces;
   platform::ComPtr<IDirect3DSurface9> renderTarget;
   platform::ComPtr<IDirect3DTexture9> copyTexture;
-  // Made with the surfaces of RGB frames that can be blitted, and let go with
-  // them: what a scaled upright picture is presented from.
+  // Whether a scaled upright picture of RGB frames that covers the whole window
+  // is left to Present, from `videoChain`. Off: Wine's Direct3D 9 stretches
+  // linearly when it presents, and saves a fifth of such a frame's CPU that way,
+  // but DXVK stretches by point sampling, the picture blocky and aliased (a mean
+  // error of half a level a pixel against the bilinear picture, and up to 50), and
+  // nothing a device answers tells the two apart (docs/performance.md, "Scaled by
+  // Present").
+  bool presentScales = false;
+  // Made with the surfaces of RGB frames that can be blitted, where Present
+  // scales pictures, and let go with them: what such a picture is presented from.
   scene::VideoChain videoChain;
   // Set once per allocation: whether the frames may be blitted onto the back
   // buffer while the picture is upright (they are drawn as the quad otherwise).

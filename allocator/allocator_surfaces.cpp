@@ -90,10 +90,10 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   IDirect3DSurface9* const first = surfaces[0].Get();
   const bool described = first != nullptr && SUCCEEDED(first->GetDesc(&frame));
   const bool copyable = described && CanBlitFrames(caps, frame);
-  // A scaled picture of RGB frames is left to Present where a chain of the
-  // video's size can be made. Never a YUV frame: Wine's Direct3D 9 scales a
-  // converted YUV surface wrongly when it presents it.
-  if (copyable && IsRgbFormat(frame.Format)) MakeVideoChain(picture);
+  // Where Present scales pictures, a scaled picture of RGB frames is left to it
+  // where a chain of the video's size can be made. Never a YUV frame: Wine's
+  // Direct3D 9 scales a converted YUV surface wrongly when it presents it.
+  if (presentScales && copyable && IsRgbFormat(frame.Format)) MakeVideoChain(picture);
   // The quad draws the copy texture (the display's format) or the frames themselves.
   scene.SetPictureOpaque(copyTexture ? IsOpaqueFormat(copyTextureFormat) : described && IsOpaqueFormat(frame.Format));
 

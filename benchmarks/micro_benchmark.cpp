@@ -1,7 +1,7 @@
 // The micro benchmark: one steady-state PresentImage on the direct and on the
 // copy-texture path (turned: drawn as the quad), the same two upright (blitted onto the
-// back buffer), the direct one stretched over the window (scaled by Present), one
-// margin request, and beside each the floor: a loop that makes
+// back buffer), the direct one stretched over the window (no band), one margin
+// request, and beside each the floor: a loop that makes
 // exactly the platform calls that a presentation, a frame and the scene must
 // make (a margin request: the host's request lock), through the same virtual interfaces, and
 // nothing else. Everything runs over the no-op platform.
@@ -44,8 +44,7 @@ constexpr int kCountedCalls = 100000;
 
 // Textures or offscreen surfaces with a copy texture; turned a quarter with a
 // margin (drawn as the quad) or upright (blitted onto the back buffer); upright
-// and stretched over the whole window (textures copied into the video chain and
-// scaled by its Present).
+// and stretched over the whole window (blitted onto all of the back buffer).
 enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy, kStretchedDirect };
 
 bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
@@ -134,8 +133,6 @@ struct FloorObjects {
   IDirect3DVertexBuffer9* vertexBuffer;
   IDirect3DSurface9* frame;
   IDirect3DTexture9* copyTexture;
-  IDirect3DSwapChain9* videoChain;
-  IDirect3DSurface9* videoChainTarget;
 };
 
 FloorObjects FloorObjectsFor(Path path) {
@@ -146,9 +143,7 @@ FloorObjects FloorObjectsFor(Path path) {
                       noop.backBuffer,
                       noop.vertexBuffer,
                       Offscreen(path) ? noop.offscreenSurface : noop.videoSurface,
-                      noop.copyTexture,
-                      noop.swapChain,
-                      noop.chainBackBuffer};
+                      noop.copyTexture};
 }
 
 // The scene's Render in its steady state (the placement's inputs unchanged, so the
@@ -247,9 +242,8 @@ inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& 
 }
 
 // An upright frame stretched over the whole 800 x 600 window: PresentImage's calls
-// and RenderFrame's as above, the scene's GetClientRect, the frame's texels copied
-// as they are into the chain of the video's size, and the chain's Present
-// stretching them over the client area. Nothing is filled.
+// and RenderFrame's as above, the scene's GetClientRect, the copy onto the whole
+// back buffer (no band to fill) and Present.
 inline void FloorStretchedFrame(const FloorObjects& o, platform::CriticalSection& lock,
                                 platform::CriticalSection& requests) {
   lock.Enter();
@@ -264,8 +258,8 @@ inline void FloorStretchedFrame(const FloorObjects& o, platform::CriticalSection
   GetClientRect(o.window, &placed);
   static constexpr RECT kVideo{0, 0, 1280, 720};
   static constexpr RECT kWindow{0, 0, 800, 600};
-  o.device->StretchRect(o.frame, &kVideo, o.videoChainTarget, &kVideo, D3DTEXF_NONE);
-  o.videoChain->Present(&kVideo, &kWindow, nullptr, nullptr, 0);
+  o.device->StretchRect(o.frame, &kVideo, o.renderTarget, &kWindow, D3DTEXF_LINEAR);
+  o.device->Present(nullptr, nullptr, nullptr, nullptr);
   lock.Leave();
   lock.Leave();
 }

@@ -256,7 +256,7 @@ const NoopPlatform& Noop() {
         FixedHandle<HWND__>(0x20000), &objects.direct3d,    &objects.device,           &objects.backBuffer,
         &objects.vertexBuffer,        &objects.videoSurface, &objects.videoTexture,    &objects.offscreenSurface,
         &objects.copyTexture,         &objects.copyLevel,    &objects.textureRenderer, &objects.offscreenRenderer,
-        &objects.pixelShader,         &objects.swapChain,    &objects.chainBackBuffer,
+        &objects.pixelShader,
     };
   }();
   return platform;

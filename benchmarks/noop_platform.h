@@ -38,9 +38,6 @@ struct NoopPlatform {
   IVMRSurfaceAllocatorNotify9* offscreenRenderer;
   // What CreatePixelShader hands out.
   IDirect3DPixelShader9* pixelShader;
-  // What CreateAdditionalSwapChain hands out, and its back buffer.
-  IDirect3DSwapChain9* swapChain;
-  IDirect3DSurface9* chainBackBuffer;
 };
 
 const NoopPlatform& Noop();

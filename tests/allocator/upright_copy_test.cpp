@@ -1,26 +1,23 @@
-// Which frames are copied onto the back buffer, which are copied into the video
-// chain for Present to scale, and which are drawn as the quad: a copy only for an
-// upright, unmirrored picture in a format without alpha, and only where the device
-// says it can (read once per allocation); the video chain only for RGB frames
-// whose scaled picture covers the whole window; a refused way never loses the
-// frame, which then goes the next way.
+// Which frames are copied onto the back buffer and which are drawn as the quad:
+// the copy only for an upright, unmirrored picture in a format without alpha, and
+// only where the device says it can (read once per allocation); a refused way
+// never loses the frame, which then goes the next way (the video chain's ways:
+// video_chain_test).
 #include "host/exports.h"
 #include "tests/allocator/attached_allocator.h"
-#include "tests/support/rect_text.h"
 
 namespace vexturn::allocator {
 namespace {
 
 using fakes::AllocationInfo;
 using fakes::FakeDevice;
-using vexturn::testing::Describe;
 
 constexpr DWORD kLinearBothWays = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
 constexpr D3DFORMAT kYv12 = static_cast<D3DFORMAT>(MakeFourCc('Y', 'V', '1', '2'));
 
-// How a frame was drawn: copied from the frame surface onto the back buffer,
-// copied into the video chain and scaled by its Present, or as the quad.
-enum class Path { kCopy, kPresentScaled, kQuad };
+// How a frame was drawn: copied from the frame surface onto the back buffer, or
+// as the quad.
+enum class Path { kCopy, kQuad };
 
 struct PathCase {
   const char* name;
@@ -97,25 +94,6 @@ TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
       // 640 x 360 scaled up to 800 x 450: filtered.
       EXPECT_EQ(device.stretches.back().filter, D3DTEXF_LINEAR);
       break;
-    case Path::kPresentScaled: {
-      ASSERT_EQ(device.swapChainsCreated.size(), 1u);
-      const fakes::FakeSwapChain& chain = *device.swapChainsCreated.front();
-      ASSERT_EQ(chain.presents.size(), 1u);
-      EXPECT_TRUE(device.draws.empty());
-      // Texel for texel into the chain of the video's size, whose Present
-      // stretches the picture over the whole 800 x 450 client area.
-      ASSERT_EQ(device.stretches.size(), 1u);
-      const fakes::StretchRecord& copy = device.stretches.back();
-      EXPECT_EQ(copy.source, session.Surfaces().front().Get());
-      EXPECT_EQ(copy.dest, chain.BackBuffer());
-      EXPECT_EQ(copy.filter, D3DTEXF_NONE);
-      EXPECT_EQ(Describe(copy.sourceArea), "0,0,640,360");
-      EXPECT_EQ(Describe(copy.destArea), "0,0,640,360");
-      EXPECT_TRUE(chain.presents.back().rectangles);
-      EXPECT_EQ(Describe(chain.presents.back().source), "0,0,640,360");
-      EXPECT_EQ(Describe(chain.presents.back().dest), "0,0,800,450");
-      break;
-    }
     case Path::kQuad:
       EXPECT_EQ(device.presents, 1);
       EXPECT_EQ(CopiesOntoTheBackBuffer(device), 0u);
@@ -127,21 +105,20 @@ TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
 INSTANTIATE_TEST_SUITE_P(
     Allocator, UprightCopyTest,
     ::testing::Values(
-        // Upright RGB frames scaled over the whole window (640 x 360 in 800 x 450,
-        // each fit; a margin at 0 degrees squeezes nothing): into the video chain.
+        // Upright, each fit, a texture or an offscreen surface: copied. (Scaled over
+        // the whole window, as these are, a picture is left to Present only where the
+        // allocator is asked to: video_chain_test.)
         PathCase{"LetterboxTexture", 0, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+                 D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"FillTexture", 0, kFill, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+                 D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"StretchTexture", 0, kStretch, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+                 D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"DrawnAsZeroAt45", 45, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
-                 D3DPOOL_DEFAULT, Path::kPresentScaled},
+                 D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"Rgb565TextureConverted", 0, kLetterbox, D3DFMT_R5G6B5, false, kFromTextures, kLinearBothWays,
-                 false, D3DPOOL_DEFAULT, Path::kPresentScaled},
-        // Above the margin, the strip below it stays the background's: copied.
-        // A YUV frame is never scaled by Present: copied, whatever the fit. An
-        // offscreen surface is no texture: the device need not copy from textures.
+                 false, D3DPOOL_DEFAULT, Path::kCopy},
+        // An offscreen surface is no texture: the device need not copy from textures.
         PathCase{"AboveTheMarginTexture", 0, kAboveTheMargin, D3DFMT_X8R8G8B8, false, kFromTextures,
                  kLinearBothWays, false, D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"Yv12Offscreen", 0, kLetterbox, kYv12, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
@@ -194,7 +171,8 @@ class UprightCopyFrameTest : public AttachedAllocatorTest {
 // A way the device refuses never loses the frame: the same frame goes the next
 // way (into the video chain, onto the back buffer, the quad) and is presented
 // once, and the next frame tries the first way again. 640 x 360 in 800 x 450 is
-// scaled over the whole window: the video chain's way.
+// scaled over the whole window: the video chain's way, where the allocator leaves
+// such pictures to Present.
 TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
   const struct {
     const char* name;
@@ -212,6 +190,7 @@ TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
     };
     ASSERT_EQ(driver.Attach(0, 0), S_OK);
+    Access::presentScales(Access::Of(driver.Allocator())) = true;
     ASSERT_EQ(driver.Allocate(AllocationInfo(640, 360, D3DFMT_X8R8G8B8), 2), S_OK);
     ASSERT_EQ(driver.StartPresenting(), S_OK);
     FakeDevice& device = *platform.Direct3DObjects().back()->LastDevice();

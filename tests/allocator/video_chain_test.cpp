@@ -1,4 +1,5 @@
-// The video chain: an additional swap chain of the video's size, made with the
+// The video chain: where the allocator leaves scaled pictures to Present (not
+// by default), an additional swap chain of the video's size, made with the
 // surfaces of RGB frames that can be blitted, into which a scaled upright picture
 // that covers the whole window is copied texel for texel and presented with
 // rectangles, Present stretching it over the client area. Going to and from it
@@ -34,11 +35,14 @@ class VideoChainTest : public AttachedAllocatorTest {
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
     };
     Attach(0, 100);
+    Access::presentScales(Allocator()) = presentScales;
     if (offscreen) Renderer().formatsRefusedAsTextures.insert(info.Format);
     ASSERT_EQ(session.Allocate(info, 2), S_OK);
     ASSERT_EQ(session.StartPresenting(), S_OK);
   }
   void Start() { Start(AllocationInfo(640, 360, D3DFMT_X8R8G8B8)); }
+
+  bool presentScales = true;
 
   FakeSwapChain* Chain() {
     FakeDevice& device = Device();
@@ -65,6 +69,7 @@ struct MadeCase {
   bool offscreen;
   bool creationFails;
   bool made;
+  bool presentScales = true;
 };
 
 void PrintTo(const MadeCase& c, std::ostream* out) { *out << c.name; }
@@ -74,6 +79,7 @@ class VideoChainMadeTest : public VideoChainTest, public ::testing::WithParamInt
 TEST_P(VideoChainMadeTest, IsMadeOnlyForRgbFramesThatCanBeBlitted) {
   const MadeCase& c = GetParam();
   if (c.creationFails) platform.FailAlways("CreateAdditionalSwapChain", D3DERR_OUTOFVIDEOMEMORY);
+  presentScales = c.presentScales;
   Start(AllocationInfo(640, 360, c.format), c.offscreen);
   FakeDevice& device = Device();
   EXPECT_EQ(Access::videoChain(Allocator()).Available(), c.made);
@@ -110,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MadeCase{"Yuy2Offscreen", D3DFMT_YUY2, true, false, false},
                       MadeCase{"A8R8G8B8Textures", D3DFMT_A8R8G8B8, false, false, false},
                       // A chain the device cannot make: the frames are blitted onto the back buffer.
-                      MadeCase{"CreationRefused", D3DFMT_X8R8G8B8, false, true, false}),
+                      MadeCase{"CreationRefused", D3DFMT_X8R8G8B8, false, true, false},
+                      // The allocator as it is made: scaled pictures are not left to Present.
+                      MadeCase{"PresentScalingOff", D3DFMT_X8R8G8B8, false, false, false, false}),
     [](const ::testing::TestParamInfo<MadeCase>& param) { return std::string(param.param.name); });
 
 // --- what a frame copies and presents --------------------------------------------

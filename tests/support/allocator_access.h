@@ -28,6 +28,8 @@ struct AllocatorTestAccess {
   static platform::ComPtr<IDirect3DSurface9>& renderTarget(CAllocator& a) { return a.renderTarget; }
   static platform::ComPtr<IDirect3DTexture9>& copyTexture(CAllocator& a) { return a.copyTexture; }
   static scene::VideoChain& videoChain(CAllocator& a) { return a.videoChain; }
+  // Whether the next allocation leaves scaled upright pictures to Present.
+  static bool& presentScales(CAllocator& a) { return a.presentScales; }
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
