@@ -182,12 +182,12 @@ endforeach()
 # Letterboxed: 640x360 in 640x480 keeps its own size, with white bands of 60 whole rows.
 e2e_drawn_by(copy e2e_pixel_case win64 pixels-letterbox-rgb32 testcard-640x360 testcard-640x360-rgb32.avi 640x360 15
              --window 640x480)
-# Scaled by each way of drawing: 640x480 in 800x600 (1.25 times), upright left to
-# Present (its aspect is the window's: no band), drawn as the quad upside down, each
-# against the still scaled bilinearly by the checker. The bound is twice the mean error
-# measured before upright pictures were copied (both then drawn as the quad, on
-# wined3d and DXVK alike: 0.025 per channel, the worst pixel 1 level off).
-e2e_drawn_by(present e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-640x480 testcard-640x480-rgb32.avi
+# Scaled by each way of drawing: 640x480 in 800x600 (1.25 times), copied onto the back
+# buffer upright, drawn as the quad upside down, each against the still scaled
+# bilinearly by the checker. The bound is twice the mean error measured before upright
+# pictures were copied (both then drawn as the quad, on wined3d and DXVK alike:
+# 0.025 per channel, the worst pixel 1 level off).
+e2e_drawn_by(copy e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 0 --window 800x600)
 e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 180 --window 800x600)
@@ -200,40 +200,43 @@ e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-
 e2e_drawn_by(copy e2e_bilinear_case win64 fill-h264-odd-crop reference:testcard-h264 testcard-640x480-h264.mp4
              640x480 15 0.05 --fit fill --window 640x470)
 
-# A scaled upright RGB32 picture that covers the whole window (no band, no strip) is
-# copied 1:1 into a swap chain of the video's size and left to that chain's Present
-# to scale over the window, as the renderer's own presenter does: filled (rows 60 to
-# 420 of the test card shown over 800x450) and stretched (640x480 over 1000x500). Each
-# is compared with the renderer's own presenter's window showing the same texels
-# (--source-rect), every channel within 1 level, and with the still scaled bilinearly
-# by the checker, within the bound of the bilinear cases.
+# A scaled upright picture that covers the whole window (no band, no strip), against
+# the renderer's own presenter's window showing the same texels (--source-rect), every
+# channel within 1 level, and the source scaled bilinearly by the checker, within the
+# bound of the bilinear cases. That presenter copies the frame into a back buffer of the
+# video's size and has Present stretch it over the window; vexturn leaves such a
+# picture of RGB frames to Present only where its allocator is asked to (DXVK stretches
+# by point sampling when it presents), so these are copied onto the back buffer. The
+# RGB32 test card filled (rows 60 to 420 shown over 800x450) and stretched (640x480 over
+# 1000x500).
 e2e_reference(win64 testcard-fill-800x450 testcard-640x480-rgb32.avi --presenter builtin --window 800x450
               --source-rect 0,60,640,420)
-e2e_drawn_by(present e2e_window_case win64 present-fill-testcard-rgb32 WINDOW testcard-fill-800x450
+e2e_drawn_by(copy e2e_window_case win64 scaled-fill-testcard-rgb32 WINDOW testcard-fill-800x450
              SOURCE testcard-640x480 BOUND 0.05 FILE testcard-640x480-rgb32.avi SIZE 640x480 FRAMES 15
              --fit fill --window 800x450)
 e2e_reference(win64 testcard-stretch-1000x500 testcard-640x480-rgb32.avi --presenter builtin --window 1000x500
               --source-rect 0,0,640,480)
-e2e_drawn_by(present e2e_window_case win64 present-stretch-testcard-rgb32 WINDOW testcard-stretch-1000x500
+e2e_drawn_by(copy e2e_window_case win64 scaled-stretch-testcard-rgb32 WINDOW testcard-stretch-1000x500
              SOURCE testcard-640x480 BOUND 0.05 FILE testcard-640x480-rgb32.avi SIZE 640x480 FRAMES 15
              --fit stretch --window 1000x500)
-# Switched while playing: the test pattern filled into 800x450 (left to Present),
-# letterboxed before frame 8 (bands: copied onto the back buffer) and filled again
-# before frame 16, the player holding each frame until the host's call before it is
-# made. Every frame presented once, each the way its layout takes, the last window
-# as the renderer's own presenter shows the fill.
+# Switched while playing: the test pattern filled into 800x450, letterboxed before frame
+# 8 (bands) and filled again before frame 16, the player holding each frame until the
+# host's call before it is made. Every frame presented once, each copied with the
+# layout of its own frame, the last window as the renderer's own presenter shows the
+# fill. (Where the allocator leaves the fill to Present, the ways are
+# present,copy@8,present@16.)
 e2e_reference_run(win64 pattern-640x480 --presenter builtin --window 640x480 --frames 5)
 e2e_reference_run(win64 pattern-fill-800x450 --presenter builtin --window 800x450 --source-rect 0,60,640,420 --frames 5)
-e2e_drawn_by(present,copy@8,present@16 e2e_window_case win64 present-switch-fill-letterbox-fill
+e2e_drawn_by(copy e2e_window_case win64 scaled-switch-fill-letterbox-fill
              WINDOW pattern-fill-800x450 SOURCE reference:pattern-640x480 BOUND 0.05
              --fit fill --window 800x450 --frames 24 --layout fit=letterbox@8 --layout fit=fill@16)
-# A scaled upright YUV picture stays on the copy onto the back buffer: the H.264 test
-# card arrives as YV12 surfaces, which Wine's Direct3D 9 scales wrongly through
-# Present. Stretched over 1000x500, against the renderer's own presenter's window of
-# the file and its picture at the video's own size scaled bilinearly.
+# A scaled upright YUV picture is never left to Present (Wine's Direct3D 9 scales a
+# converted YUV surface wrongly when it presents it): the H.264 test card arrives as
+# YV12 surfaces, stretched over 1000x500, against the renderer's own presenter's window
+# of the file and its picture at the video's own size scaled bilinearly.
 e2e_reference(win64 testcard-h264-stretch-1000x500 testcard-640x480-h264.mp4 --presenter builtin --window 1000x500
               --source-rect 0,0,640,480)
-e2e_drawn_by(copy e2e_window_case win64 copy-stretch-testcard-h264 WINDOW testcard-h264-stretch-1000x500
+e2e_drawn_by(copy e2e_window_case win64 scaled-stretch-testcard-h264 WINDOW testcard-h264-stretch-1000x500
              SOURCE reference:testcard-h264 BOUND 0.05 FILE testcard-640x480-h264.mp4 SIZE 640x480 FRAMES 15
              --fit stretch --window 1000x500)
 
