@@ -123,8 +123,14 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // scales pictures, and let go with them: what such a picture is presented from.
   scene::VideoChain videoChain;
   // Set once per allocation: whether the frames may be blitted onto the back
-  // buffer while the picture is upright (they are drawn as the quad otherwise).
+  // buffer while the picture is upright (they are drawn as the quad otherwise),
+  // and whether also where it is scaled. A YUV frame is blitted only texel for
+  // pixel: converted and scaled in one blit, Wine's Direct3D 9 draws dark fringes
+  // along its colour edges (up to 157 levels off the picture scaled bilinearly),
+  // where converted at its own size into the copy texture and drawn as the quad it
+  // is right.
   bool framesBlittable = false;
+  bool framesScaledByBlit = false;
   D3DFORMAT copyTextureFormat = D3DFMT_UNKNOWN;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
   // draws. Let go with the surfaces, so it is never one of another device.

@@ -52,7 +52,7 @@ HRESULT CAllocator::RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectR
 bool CAllocator::PresentUpright(IDirect3DSurface9* frame, SIZE aspectRatio, HRESULT& presented) noexcept {
   scene::UprightDrawing drawing{};
   if (FAILED(scene.RenderUpright(device.Get(), frame, renderTarget.Get(), videoChain.BackBuffer(), aspectRatio,
-                                 drawing))) {
+                                 framesScaledByBlit, drawing))) {
     return false;
   }
   presented = drawing.intoVideoTarget ? videoChain.Present(drawing.source, drawing.dest)

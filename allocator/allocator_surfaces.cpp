@@ -109,6 +109,7 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     const LockHolder hold(lock);
     lastClientRect = client;
     framesBlittable = copyable;
+    framesScaledByBlit = copyable && IsRgbFormat(frame.Format);
     if (const HostRequestRecord asked = requests.Read(); asked.marginSerial != takenUp.margin) {
       bottomMargin = asked.margin;
     }

@@ -43,11 +43,17 @@ constexpr DWORD kBufferCount = 3;
 constexpr int kCountedCalls = 100000;
 
 // Textures or offscreen surfaces with a copy texture; turned a quarter with a
-// margin (drawn as the quad) or upright (blitted onto the back buffer); upright
-// and stretched over the whole window (blitted onto all of the back buffer).
+// margin (drawn as the quad) or upright (blitted onto the back buffer: the YUY2
+// offscreen surfaces at the window's own size, the only size a YUV frame is
+// blitted at); upright and stretched over the whole window (blitted onto all of
+// the back buffer).
 enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy, kStretchedDirect };
 
 bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
+// 1280 x 720 (16:9), scaled into the 800 x 600 window; the upright YUY2 frames at
+// the window's own size.
+SIZE VideoSize(Path path) { return path == Path::kUprightCopy ? SIZE{800, 600} : SIZE{1280, 720}; }
+SIZE AspectRatio(Path path) { return path == Path::kUprightCopy ? SIZE{4, 3} : kAspectRatio; }
 bool Upright(Path path) {
   return path == Path::kUprightDirect || path == Path::kUprightCopy || path == Path::kStretchedDirect;
 }
@@ -93,13 +99,14 @@ class Session {
       if (FAILED(VexturnSetLayout(allocator_, &stretched))) return "VexturnSetLayout failed";
     }
     VMR9AllocationInfo allocation{};
-    allocation.dwWidth = 1280;
-    allocation.dwHeight = 720;
+    const SIZE video = VideoSize(path);
+    allocation.dwWidth = static_cast<UINT>(video.cx);
+    allocation.dwHeight = static_cast<UINT>(video.cy);
     allocation.Format = Offscreen(path) ? D3DFMT_YUY2 : D3DFMT_X8R8G8B8;
     allocation.Pool = D3DPOOL_DEFAULT;
     allocation.MinBuffers = kBufferCount;
-    allocation.szAspectRatio = kAspectRatio;
-    allocation.szNativeSize = SIZE{1280, 720};
+    allocation.szAspectRatio = AspectRatio(path);
+    allocation.szNativeSize = video;
     DWORD count = kBufferCount;
     if (FAILED(allocator_->InitializeDevice(kUserId, &allocation, &count))) return "InitializeDevice failed";
     IDirect3DSurface9* surface = nullptr;
@@ -109,7 +116,7 @@ class Session {
       return "the renderer's surfaces are not the ones of this path";
     }
     frame_.lpSurf = surface;
-    frame_.szAspectRatio = kAspectRatio;
+    frame_.szAspectRatio = AspectRatio(path);
     if (FAILED(presenter_->StartPresenting(kUserId))) return "StartPresenting failed";
     // The first frame builds the projection for the video's aspect; from the
     // second on the frame is in its steady state.
@@ -241,6 +248,28 @@ inline void FloorUprightFrame(const FloorObjects& o, platform::CriticalSection& 
   lock.Leave();
 }
 
+// An upright frame at the window's own size: PresentImage's calls and RenderFrame's
+// as above, the scene's GetClientRect, the unfiltered copy onto the whole back
+// buffer (no band) and Present.
+inline void FloorOwnSizeFrame(const FloorObjects& o, platform::CriticalSection& lock,
+                              platform::CriticalSection& requests) {
+  lock.Enter();
+  requests.Enter();
+  requests.Leave();
+  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  lock.Enter();
+  RECT client;
+  GetClientRect(o.window, &client);
+  o.device->SetRenderTarget(0, o.renderTarget);
+  RECT placed;
+  GetClientRect(o.window, &placed);
+  static constexpr RECT kWindow{0, 0, 800, 600};
+  o.device->StretchRect(o.frame, &kWindow, o.renderTarget, &kWindow, D3DTEXF_NONE);
+  o.device->Present(nullptr, nullptr, nullptr, nullptr);
+  lock.Leave();
+  lock.Leave();
+}
+
 // An upright frame stretched over the whole 800 x 600 window: PresentImage's calls
 // and RenderFrame's as above, the scene's GetClientRect, the copy onto the whole
 // back buffer (no band to fill) and Present.
@@ -292,6 +321,7 @@ void FloorPresent(Floor& floor) {
   FloorFrame<kPath, false, kLocked>(floor.objects, floor.lock, floor.requests);
 }
 void FloorUprightPresent(Floor& floor) { FloorUprightFrame(floor.objects, floor.lock, floor.requests); }
+void FloorOwnSizePresent(Floor& floor) { FloorOwnSizeFrame(floor.objects, floor.lock, floor.requests); }
 void FloorStretchedPresent(Floor& floor) { FloorStretchedFrame(floor.objects, floor.lock, floor.requests); }
 void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.requests); }
 template <bool kLocked>
@@ -349,7 +379,7 @@ constexpr Figure kFigures[] = {
     MakeFigure<OursMarginThenPresent, FloorMarginThenPresent<true>>(
         "margin_then_present", Path::kDirect, FloorBenchmark<FloorMarginThenPresent<false>>),
     MakeFigure<OursPresent, FloorUprightPresent>("present_upright_direct", Path::kUprightDirect),
-    MakeFigure<OursPresent, FloorUprightPresent>("present_upright_copy", Path::kUprightCopy),
+    MakeFigure<OursPresent, FloorOwnSizePresent>("present_upright_copy", Path::kUprightCopy),
     MakeFigure<OursPresent, FloorStretchedPresent>("present_stretched_direct", Path::kStretchedDirect),
 };
 constexpr std::size_t kMarginRequestFigure = 2;

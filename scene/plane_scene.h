@@ -69,14 +69,16 @@ class CPlaneScene {
 
   // Draws one upright frame as RenderUprightBlit does, or, given `videoTarget` (a
   // back buffer of the video's own size) where the picture is scaled and covers
-  // the whole back buffer (PresentCanScale), for Present to scale: the texels of
-  // `frame` that the picture shows copied texel for texel into `videoTarget`, and
-  // `drawing` says so, with what Present stretches onto what (those texels onto
-  // the whole client area). A copy into `videoTarget` that the device refuses
-  // leaves the frame to the blit onto `target`. Outside any scene; does not
-  // present. Fails where neither way draws the frame.
+  // the whole back buffer (PresentCanScale), for Present to scale: the whole frame
+  // copied texel for texel into `videoTarget` (Present's filter reads the texels
+  // around those it shows), and `drawing` says so, with what Present stretches
+  // onto what (the texels that show onto the whole client area). A copy into
+  // `videoTarget` that the device refuses leaves the frame to the blit onto
+  // `target`. Without `scaledBlit` a picture that is scaled is not blitted at all.
+  // Outside any scene; does not present. Fails where no way draws the frame.
   HRESULT RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
-                        IDirect3DSurface9* videoTarget, SIZE aspectRatio, UprightDrawing& drawing) noexcept;
+                        IDirect3DSurface9* videoTarget, SIZE aspectRatio, bool scaledBlit,
+                        UprightDrawing& drawing) noexcept;
 
   // True while the picture needs no turn and no mirror: what RenderUprightBlit can draw.
   bool DrawsUpright() const noexcept;

@@ -216,14 +216,18 @@ HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurfac
 }
 
 HRESULT CPlaneScene::RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
-                                   IDirect3DSurface9* videoTarget, SIZE aspectRatio, UprightDrawing& drawing) noexcept {
+                                   IDirect3DSurface9* videoTarget, SIZE aspectRatio, bool scaledBlit,
+                                   UprightDrawing& drawing) noexcept {
   drawing = UprightDrawing{};
   if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
   if (!vertexBuffer_ || !DrawsUpright() || video_.cx < 1 || video_.cy < 1) return D3DERR_INVALIDCALL;
   const Placement& placement = LayOut(aspectRatio);
-  // Only the texels that show, each onto its own place: Present stretches them.
-  if (videoTarget != nullptr && PresentCanScale(placement, placedFrom_) &&
-      SUCCEEDED(device->StretchRect(frame, &placement.source, videoTarget, &placement.source, D3DTEXF_NONE))) {
+  if (!scaledBlit && !placement.texelForPixel) return D3DERR_INVALIDCALL;
+  // The whole frame, each texel onto its own place: Present's filter reaches past
+  // the edges of the texels that show.
+  if (const RECT video{0, 0, video_.cx, video_.cy};
+      videoTarget != nullptr && PresentCanScale(placement, placedFrom_) &&
+      SUCCEEDED(device->StretchRect(frame, &video, videoTarget, &video, D3DTEXF_NONE))) {
     drawing = UprightDrawing{true, placement.source, RECT{0, 0, placedFrom_.client.cx, placedFrom_.client.cy}};
     return S_OK;
   }

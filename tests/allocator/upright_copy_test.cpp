@@ -118,13 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                  D3DPOOL_DEFAULT, Path::kCopy},
         PathCase{"Rgb565TextureConverted", 0, kLetterbox, D3DFMT_R5G6B5, false, kFromTextures, kLinearBothWays,
                  false, D3DPOOL_DEFAULT, Path::kCopy},
-        // An offscreen surface is no texture: the device need not copy from textures.
         PathCase{"AboveTheMarginTexture", 0, kAboveTheMargin, D3DFMT_X8R8G8B8, false, kFromTextures,
                  kLinearBothWays, false, D3DPOOL_DEFAULT, Path::kCopy},
-        PathCase{"Yv12Offscreen", 0, kLetterbox, kYv12, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
-                 Path::kCopy},
+        // A YUV frame is copied only at its own size (AYuvFrameIsCopiedOnlyAtItsOwnSize);
+        // scaled, as here, it is converted into the copy texture and drawn as the quad.
+        PathCase{"Yv12OffscreenScaled", 0, kLetterbox, kYv12, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
+                 Path::kQuad},
         PathCase{"Yuy2OffscreenFill", 0, kFill, D3DFMT_YUY2, true, 0, kLinearBothWays, false, D3DPOOL_DEFAULT,
-                 Path::kCopy},
+                 Path::kQuad},
         // Turned or mirrored: the quad.
         PathCase{"Clockwise", 90, kLetterbox, D3DFMT_X8R8G8B8, false, kFromTextures, kLinearBothWays, false,
                  D3DPOOL_DEFAULT, Path::kQuad},
@@ -213,6 +214,52 @@ TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
   }
 }
 
+// A YUV frame is copied onto the back buffer only where each texel lands on one
+// pixel, the copy then converting it alone; scaled, it is converted at its own size
+// into the copy texture and drawn as the quad (converted and scaled in one copy,
+// Wine's Direct3D 9 draws dark fringes along its colour edges).
+TEST_F(UprightCopyFrameTest, AYuvFrameIsCopiedOnlyAtItsOwnSize) {
+  const struct {
+    const char* name;
+    D3DFORMAT format;
+    RECT client;
+    bool copied;
+  } cases[] = {{"YV12 at its own size", kYv12, {0, 0, 640, 360}, true},
+               {"YV12 scaled", kYv12, {0, 0, 800, 450}, false},
+               {"YUY2 at its own size", D3DFMT_YUY2, {0, 0, 640, 360}, true},
+               {"YUY2 scaled", D3DFMT_YUY2, {0, 0, 1280, 720}, false},
+               {"RGB scaled: copied however it is scaled", D3DFMT_X8R8G8B8, {0, 0, 1280, 720}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
+      direct3d.deviceDevCaps2 = kFromTextures;
+      direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+    };
+    HWND const local = platform.AddWindow(c.client);
+    fakes::RendererSession driver(platform, local);
+    ASSERT_EQ(driver.Attach(0, 0), S_OK);
+    if (c.format != D3DFMT_X8R8G8B8) driver.Renderer().formatsRefusedAsTextures.insert(c.format);
+    ASSERT_EQ(driver.Allocate(AllocationInfo(640, 360, c.format), 2), S_OK);
+    ASSERT_EQ(driver.StartPresenting(), S_OK);
+    FakeDevice& device = *platform.Direct3DObjects().back()->LastDevice();
+
+    ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
+    EXPECT_EQ(device.presents, 1);
+    EXPECT_EQ(CopiesOntoTheBackBuffer(device), c.copied ? 1u : 0u);
+    EXPECT_EQ(device.draws.size(), c.copied ? 0u : 1u);
+    if (c.copied) {
+      const bool ownSize = c.client.right == 640;
+      EXPECT_EQ(device.stretches.back().filter, ownSize ? D3DTEXF_NONE : D3DTEXF_LINEAR);
+    } else {
+      // Converted texel for texel into the copy texture, which the quad draws.
+      ASSERT_EQ(device.stretches.size(), 1u);
+      EXPECT_EQ(device.stretches.back().filter, D3DTEXF_NONE);
+      EXPECT_EQ(device.draws.back().texture, Access::copyTexture(Access::Of(driver.Allocator())).Get());
+    }
+    driver.Teardown();
+  }
+}
+
 // What the device can do is asked when the surfaces are made, never per frame.
 TEST_F(UprightCopyFrameTest, AsksTheDeviceOncePerAllocation) {
   for (const bool offscreen : {false, true}) {
@@ -221,7 +268,8 @@ TEST_F(UprightCopyFrameTest, AsksTheDeviceOncePerAllocation) {
       direct3d.deviceDevCaps2 = kFromTextures;
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
     };
-    HWND const local = platform.AddWindow(kClient);
+    // At the video's own size, where a YUV frame is copied too.
+    HWND const local = platform.AddWindow(RECT{0, 0, 640, 360});
     fakes::RendererSession driver(platform, local);
     ASSERT_EQ(driver.Attach(0, 0), S_OK);
     if (offscreen) driver.Renderer().formatsRefusedAsTextures.insert(kYv12);

@@ -124,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
 // --- what a frame copies and presents --------------------------------------------
 
 // FILL crops: a 4:3 picture filling 800 x 450 is 800 x 600 from row -75, so rows
-// 75 to 525 of it show: texel rows 60 to 420 of 480. Only those are copied, each
-// to its own place, and Present stretches them over the whole client area.
-TEST_F(VideoChainTest, FillCopiesAndPresentsOnlyTheTexelsThatShow) {
+// 75 to 525 of it show: texel rows 60 to 420 of 480. Present stretches those over
+// the whole client area; the whole frame is copied, each texel to its own place,
+// since Present's linear filter reads the rows just outside them too.
+TEST_F(VideoChainTest, FillCopiesTheWholeFrameAndPresentsTheTexelsThatShow) {
   Start(AllocationInfo(640, 480, D3DFMT_X8R8G8B8));
   ASSERT_EQ(session.SetLayout(kFill), S_OK);
   FakeDevice& device = Device();
@@ -135,8 +136,8 @@ TEST_F(VideoChainTest, FillCopiesAndPresentsOnlyTheTexelsThatShow) {
   ASSERT_EQ(session.PresentFrame(SIZE{4, 3}), S_OK);
   ASSERT_EQ(device.stretches.size(), 1u);
   EXPECT_EQ(device.stretches.back().dest, Chain()->BackBuffer());
-  EXPECT_EQ(Describe(device.stretches.back().sourceArea), "0,60,640,420");
-  EXPECT_EQ(Describe(device.stretches.back().destArea), "0,60,640,420");
+  EXPECT_EQ(Describe(device.stretches.back().sourceArea), "0,0,640,480");
+  EXPECT_EQ(Describe(device.stretches.back().destArea), "0,0,640,480");
   ASSERT_EQ(Chain()->presents.size(), 1u);
   EXPECT_EQ(Describe(Chain()->presents.back().source), "0,60,640,420");
   EXPECT_EQ(Describe(Chain()->presents.back().dest), "0,0,800,450");
