@@ -11,7 +11,9 @@
 // --bilinear BOUND: the picture is the still scaled bilinearly to within a mean error
 // of BOUND per channel (bilinear_check.h). --window-reference OTHER.bmp
 // --window-levels N: the whole window is the other presenter's screenshot of the
-// same frame in the same window, every channel within N levels (window_compare.h).
+// same frame in the same window, every channel within N levels; with --bilinear,
+// only where that window is itself the still scaled bilinearly within BOUND, and
+// otherwise both figures are printed (window_compare.h).
 //
 // A case that plays a video file (--file) names what the file holds:
 //   --file-video WxH --file-frames K  its frame size and frame count: the model's
@@ -354,8 +356,13 @@ bool CheckScreenshots(const Run& run, const Outcome& expected, const e2e::Expect
       Report(arguments.scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
                               : e2e::CheckPixels(expected, bitmap, reference));
     }
+    // A scaled picture is held to the other presenter's window only where that
+    // presenter scales bilinearly on this Direct3D 9: learned from its window.
     if (!arguments.windowReferencePath.empty()) {
-      Report(e2e::CheckSameWindow(bitmap, run.references.window, arguments.windowLevels));
+      Report(arguments.bilinearBound >= 0
+                 ? e2e::CheckSameScaledWindow(expected, bitmap, run.references.window, reference,
+                                              arguments.bilinearBound, arguments.windowLevels)
+                 : e2e::CheckSameWindow(bitmap, run.references.window, arguments.windowLevels));
     }
   }
   return loaded;
