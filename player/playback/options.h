@@ -91,6 +91,10 @@ struct Options {
   bool realtime = false;           // --file: at the file's own pace, on the graph's clock
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
+  // --presenter builtin: the part of the video shown over the whole client area,
+  // stretched to it (else the whole video, letterboxed).
+  bool sourceRectGiven = false;
+  RECT sourceRect{};
   bool timing = false;  // print the frame rate and CPU time of the timed frames
   int warmup = 10;      // frames before the timed ones
   VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only
