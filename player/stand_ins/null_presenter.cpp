@@ -236,9 +236,12 @@ void NullPresenter::ReadFrame(IDirect3DSurface9* surface) {
   surface->UnlockRect();
   ++frames_.read;
   const int difference = LargestDifference(seen, frames_.expected);
-  frames_.worst = std::max(frames_.worst, difference);
   if (difference <= kPatternTolerance) ++frames_.pattern;
-  if (AllZero(seen)) ++frames_.zero;
+  if (AllZero(seen)) {
+    ++frames_.zero;
+  } else {
+    frames_.worst = std::max(frames_.worst, difference);
+  }
   // Cleared again: the next frame holds the pattern only if the renderer wrote it.
   const HRESULT cleared = ClearSurface(surface);
   if (FAILED(cleared) && SUCCEEDED(frames_.clearHr)) frames_.clearHr = cleared;

@@ -23,7 +23,7 @@
 //     how many were locked, the first failing lock's and clear's answers (0 for
 //     none), how many held the pattern (every sample within kPatternTolerance), how
 //     many were all zero where sampled, and the largest sample difference from the
-//     pattern (-1: none read).
+//     pattern of those that were not (-1: none).
 #pragma once
 
 #include "common/windows_headers.h"
