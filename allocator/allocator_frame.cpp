@@ -23,8 +23,9 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
   const SIZE aspectRatio = CompensateAspect(info->szAspectRatio, rotation, SizeOf(deviceClientRect), SizeOf(client));
 
   device->SetRenderTarget(0, renderTarget.Get());
-  // The upright picture is blitted where the device can; a refused blit never
-  // loses the frame, which is then drawn as the quad.
+  // The upright picture is blitted where the device can (a YUV frame only at its
+  // own size); a frame that is not blitted, or whose blit is refused, is drawn as
+  // the quad: never lost.
   if (HRESULT presented = S_OK; framesBlittable && scene.DrawsUpright() &&
                                 PresentUpright(info->lpSurf, aspectRatio, presented)) {
     return presented;

@@ -1,6 +1,7 @@
 # The end-to-end cases: e2e_case(ARCH NAME PLAYER-ARGUMENTS...), and the other case
-# functions of CMakeLists.txt; e2e_drawn_by(copy|quad ...) names the way every frame
-# of a case must be drawn (on wined3d, from Wine's Direct3D 9 call trace). The checker
+# functions of CMakeLists.txt; e2e_drawn_by(copy|quad|present[,WAY@FRAME...] ...) names
+# the way the frames of a case must be drawn (on wined3d, from Wine's Direct3D 9 call
+# trace). The checker
 # computes each case's expected picture from the same arguments. The player's
 # defaults: --window 800x600 --video 640x480 --frames 30 --fps 0 --renderer vmr9.
 # On the system's renderer (vmr9) no case may re-create the device: a margin
@@ -89,7 +90,9 @@ e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 -
 e2e_file_case(win64 file-vp8-r270-margin100    vp8-400x300.webm   400x300   30 --rotation 270 --margin 100 --window 600x800)
 e2e_file_case(win64 file-rgb32-r90-margin60    rgb32-320x240.avi  320x240   30 --rotation 90 --margin 60)
 e2e_file_case(win64 file-yuy2-r180             yuy2-320x240.avi   320x240   30 SURFACES YUY2 --rotation 180)
-e2e_drawn_by(copy e2e_file_case win64 file-1080p-in-640x480 h264-1920x1080.mp4 1920x1080 30 --rotation 0
+# Scaled YV12 frames: converted at their own size into the copy texture and drawn as
+# the quad, never converted and scaled in one copy.
+e2e_drawn_by(quad e2e_file_case win64 file-1080p-in-640x480 h264-1920x1080.mp4 1920x1080 30 --rotation 0
              --window 640x480)
 e2e_file_case(win64 file-h264-odd-window-r270  h264-640x360.mp4   640x360   30 --rotation 270 --margin 40 --window 517x333)
 # At the file's own pace (15 frames a second) the player stops the graph after 10 frames.
@@ -198,6 +201,49 @@ e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-
 # same picture) and a twentieth of a level.
 e2e_drawn_by(copy e2e_bilinear_case win64 fill-h264-odd-crop reference:testcard-h264 testcard-640x480-h264.mp4
              640x480 15 0.05 --fit fill --window 640x470)
+
+# A scaled upright picture that covers the whole window (no band, no strip), against
+# the source scaled bilinearly by the checker, within the bound of the bilinear cases,
+# and against the renderer's own presenter's window showing the same texels
+# (--source-rect). That presenter copies the frame into a back buffer of the video's
+# size and has Present stretch it over the window: where its window is itself within
+# the bilinear bound, every channel of vexturn's must be within 1 level of it; where it
+# is not (DXVK's Present samples the nearest texel), both figures are printed and not
+# judged. vexturn leaves such a picture to Present only where its allocator is asked to,
+# so the RGB32 ones are copied onto the back buffer. The RGB32 test card filled (rows 60
+# to 420 shown over 800x450) and stretched (640x480 over 1000x500).
+e2e_reference(win64 testcard-fill-800x450 testcard-640x480-rgb32.avi --presenter builtin --window 800x450
+              --source-rect 0,60,640,420)
+e2e_drawn_by(copy e2e_window_case win64 scaled-fill-testcard-rgb32 WINDOW testcard-fill-800x450
+             SOURCE testcard-640x480 BOUND 0.05 FILE testcard-640x480-rgb32.avi SIZE 640x480 FRAMES 15
+             --fit fill --window 800x450)
+e2e_reference(win64 testcard-stretch-1000x500 testcard-640x480-rgb32.avi --presenter builtin --window 1000x500
+              --source-rect 0,0,640,480)
+e2e_drawn_by(copy e2e_window_case win64 scaled-stretch-testcard-rgb32 WINDOW testcard-stretch-1000x500
+             SOURCE testcard-640x480 BOUND 0.05 FILE testcard-640x480-rgb32.avi SIZE 640x480 FRAMES 15
+             --fit stretch --window 1000x500)
+# Switched while playing: the test pattern filled into 800x450, letterboxed before frame
+# 8 (bands) and filled again before frame 16, the player holding each frame until the
+# host's call before it is made. Every frame presented once, each copied with the
+# layout of its own frame, the last window as the renderer's own presenter shows the
+# fill. (Where the allocator leaves the fill to Present, the ways are
+# present,copy@8,present@16.)
+e2e_reference_run(win64 pattern-640x480 --presenter builtin --window 640x480 --frames 5)
+e2e_reference_run(win64 pattern-fill-800x450 --presenter builtin --window 800x450 --source-rect 0,60,640,420 --frames 5)
+e2e_drawn_by(copy e2e_window_case win64 scaled-switch-fill-letterbox-fill
+             WINDOW pattern-fill-800x450 SOURCE reference:pattern-640x480 BOUND 0.05
+             --fit fill --window 800x450 --frames 24 --layout fit=letterbox@8 --layout fit=fill@16)
+# A scaled upright YUV picture is never left to Present (Wine's Direct3D 9 scales a
+# converted YUV surface wrongly when it presents it) nor converted and scaled in one
+# copy (dark fringes along its colour edges on Wine's Direct3D 9): the H.264 test card
+# arrives as YV12 surfaces, stretched over 1000x500, converted at its own size into the
+# copy texture and drawn as the quad; against the renderer's own presenter's window of
+# the file and its picture at the video's own size scaled bilinearly.
+e2e_reference(win64 testcard-h264-stretch-1000x500 testcard-640x480-h264.mp4 --presenter builtin --window 1000x500
+              --source-rect 0,0,640,480)
+e2e_drawn_by(quad e2e_window_case win64 scaled-stretch-testcard-h264 WINDOW testcard-h264-stretch-1000x500
+             SOURCE reference:testcard-h264 BOUND 0.05 FILE testcard-640x480-h264.mp4 SIZE 640x480 FRAMES 15
+             --fit stretch --window 1000x500)
 
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15

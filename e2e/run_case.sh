@@ -21,8 +21,9 @@
 # folder, with --screenshot FILE before its arguments), and the checker judges it
 # as the player run with the --model arguments.
 # Each --check argument goes to the checker as it stands.
-# --trace-d3d9 copy|quad runs the player with Wine's Direct3D 9 call trace (on
-# wined3d) and has the checker require every frame drawn that way.
+# --trace-d3d9 WAY[,WAY@FRAME...] runs the player with Wine's Direct3D 9 call trace (on
+# wined3d) and has the checker require the frames drawn the ways named (copy, quad or
+# present, each from the frame named on).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine_env.sh"

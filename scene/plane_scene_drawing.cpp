@@ -210,9 +210,8 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
 
 HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
                                        SIZE aspectRatio) noexcept {
-  if (device == nullptr || frame == nullptr || target == nullptr) return E_POINTER;
-  if (!vertexBuffer_ || !DrawsUpright() || video_.cx < 1 || video_.cy < 1) return D3DERR_INVALIDCALL;
-  return BlitUpright(device, frame, target, LayOut(aspectRatio));
+  UprightDrawing drawing{};
+  return RenderUpright(device, frame, target, nullptr, aspectRatio, true, drawing);
 }
 
 HRESULT CPlaneScene::RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,

@@ -2,8 +2,10 @@
 // window, for pictures that Present scales. A scaled upright picture that covers
 // the whole window is copied into it texel for texel and presented with a source
 // and a destination rectangle: Present's stretch then takes the place of a
-// filtered blit of the whole window, and costs less on every implementation
-// measured (docs/performance.md, "Scaled by Present").
+// filtered blit of the whole window, and costs less on both implementations
+// measured. The allocator makes one only where it is asked to leave scaling to
+// Present, which the library does not do: DXVK's Present stretches by point
+// sampling (docs/performance.md, "Scaled by Present").
 #pragma once
 
 #include "platform/com_ptr.h"

@@ -5,10 +5,15 @@
 //   vexturn-e2e-check --output PLAYER.out --baseline-output BUILTIN.out --exit-code N -- PLAYER ARGUMENTS (--cycles)
 //   vexturn-e2e-check --self-test
 //
-// --d3d9-trace PLAYER.err --drawn-by copy|quad: every frame in Wine's Direct3D 9 call
-// trace was drawn that way (drawing_path.h). --reference STILL.bmp --bilinear BOUND:
-// the picture is the still scaled bilinearly to within a mean error of BOUND per
-// channel (bilinear_check.h).
+// --d3d9-trace PLAYER.err --drawn-by WAY[,WAY@FRAME...]: every frame in Wine's
+// Direct3D 9 call trace was drawn the way named for it, copy, quad or present, and
+// every frame answered was presented once (drawing_path.h). --reference STILL.bmp
+// --bilinear BOUND: the picture is the still scaled bilinearly to within a mean error
+// of BOUND per channel (bilinear_check.h). --window-reference OTHER.bmp
+// --window-levels N: the whole window is the other presenter's screenshot of the
+// same frame in the same window, every channel within N levels; with --bilinear,
+// only where that window is itself the still scaled bilinearly within BOUND, and
+// otherwise both figures are printed (window_compare.h).
 //
 // A case that plays a video file (--file) names what the file holds:
 //   --file-video WxH --file-frames K  its frame size and frame count: the model's
@@ -53,6 +58,7 @@
 #include "checker_arguments.h"
 #include "geometry_model.h"
 #include "cycles_check.h"
+#include "d3d9_trace.h"
 #include "drawing_path.h"
 #include "host_checks.h"
 #include "layout_self_test.h"
@@ -64,6 +70,7 @@
 #include "request_storm.h"
 #include "scripted_report.h"
 #include "text.h"
+#include "window_compare.h"
 
 namespace {
 
@@ -115,12 +122,19 @@ bool ListHas(const std::string& list, unsigned long value) {
   return false;
 }
 
+// The pictures a screenshot is compared with: the source (the upright picture at
+// the video's own size) and the other presenter's window.
+struct References {
+  Bitmap source, window;
+};
+
 // One run being judged: the checker's arguments, the case from the player's
-// arguments, and the player's report.
+// arguments, the player's report, and the pictures to compare with.
 struct Run {
   const e2e::CheckerArguments& arguments;
   const Case& c;
   const e2e::PlayerReport& report;
+  const References& references;
 };
 
 // The player refused the file (--expect-error).
@@ -334,8 +348,8 @@ e2e::Findings JudgeAgainstAnyFormat(const Run& run, const Outcome& expected, con
 
 // Each window's screenshot against the model, or pixel for pixel against the
 // reference. False when the last one could not be read; `bitmap` holds it.
-bool CheckScreenshots(const Run& run, const Outcome& expected, const Bitmap& reference,
-                      const e2e::ExpectedColours& colours, Bitmap& bitmap) {
+bool CheckScreenshots(const Run& run, const Outcome& expected, const e2e::ExpectedColours& colours, Bitmap& bitmap) {
+  const Bitmap& reference = run.references.source;
   const e2e::CheckerArguments& arguments = run.arguments;
   const Case& c = run.c;
   bool loaded = false;
@@ -356,6 +370,14 @@ bool CheckScreenshots(const Run& run, const Outcome& expected, const Bitmap& ref
     } else {
       Report(arguments.scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
                               : e2e::CheckPixels(expected, bitmap, reference));
+    }
+    // A scaled picture is held to the other presenter's window only where that
+    // presenter scales bilinearly on this Direct3D 9: learned from its window.
+    if (!arguments.windowReferencePath.empty()) {
+      Report(arguments.bilinearBound >= 0
+                 ? e2e::CheckSameScaledWindow(expected, bitmap, run.references.window, reference,
+                                              arguments.bilinearBound, arguments.windowLevels)
+                 : e2e::CheckSameWindow(bitmap, run.references.window, arguments.windowLevels));
     }
   }
   return loaded;
@@ -383,11 +405,29 @@ void CheckScriptedPicture(const Run& run, const ScriptedPlan& plan, const Outcom
 
 // The frames shown: the picture against the model of the case. False with `error`
 // for a case the model cannot play.
-bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, const Bitmap& reference, std::string& error) {
+// Every frame in Wine's Direct3D 9 call trace drawn the way named for it
+// (--drawn-by), against the model's frames.
+void CheckDrawnBy(const Run& run, const Outcome& expected) {
+  const e2e::CheckerArguments& arguments = run.arguments;
+  if (arguments.drawnBy.empty()) return;
+  std::vector<e2e::DrawnBy> ways;
+  e2e::ParseDrawnBy(arguments.drawnBy, ways);
+  std::ifstream in(arguments.tracePath);
+  std::vector<e2e::TracedFrame> frames;
+  std::string error;
+  if (!in || !e2e::ReadD3d9Trace(in, frames, error)) {
+    Report(false, (in ? error : "the Direct3D 9 call trace cannot be read") + ": " + arguments.tracePath);
+    return;
+  }
+  Report(e2e::CheckDrawingPath(frames, ways, expected, run.c.video, run.report.presented + run.report.repaintsDrawn));
+}
+
+bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, std::string& error) {
   const Case& c = run.c;
   Outcome expected;
   if (!e2e::Simulate(c, expected, error)) return false;
   PrintModel(expected);
+  CheckDrawnBy(run, expected);
   Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
   CheckLoadSucceeded(run.report);
   if (c.repaint) CheckRepaints(run.report);
@@ -400,7 +440,7 @@ bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, const Bitmap& re
   const e2e::AllocationGroup* const made = c.windows == 1 ? e2e::LastMade(groups) : nullptr;
   if (made != nullptr) Report(e2e::LearnColours(*made, e2e::ProbeOf(groups, made->platform.format), colours));
   Bitmap bitmap;
-  const bool loaded = CheckScreenshots(run, expected, reference, colours, bitmap);
+  const bool loaded = CheckScreenshots(run, expected, colours, bitmap);
   if (plan.scripted) CheckScriptedPicture(run, plan, expected, loaded, bitmap, colours);
   return true;
 }
@@ -419,14 +459,10 @@ bool ReadCase(const e2e::CheckerArguments& arguments, Case& c, std::string& erro
   return true;
 }
 
-// Every frame in Wine's Direct3D 9 call trace drawn the way asked (--drawn-by);
-// false when the way or the trace is missing.
-bool CheckDrawnBy(const e2e::CheckerArguments& arguments) {
-  if (arguments.drawnBy.empty()) return true;
-  e2e::DrawingPath expected = e2e::DrawingPath::kQuad;
-  if (arguments.tracePath.empty() || !e2e::ParseDrawingPath(arguments.drawnBy, expected)) return false;
-  Report(e2e::CheckDrawingPath(arguments.tracePath, expected));
-  return true;
+// --drawn-by names its ways well and comes with its trace.
+bool DrawnByWellFormed(const e2e::CheckerArguments& arguments) {
+  std::vector<e2e::DrawnBy> ways;
+  return arguments.drawnBy.empty() || (!arguments.tracePath.empty() && e2e::ParseDrawnBy(arguments.drawnBy, ways));
 }
 
 int SelfTest() {
@@ -436,8 +472,11 @@ int SelfTest() {
   std::printf("self-test of the layouts' synthetic screenshots: %d failure(s)\n", layoutFailures);
   const int platformFailures = e2e::PlatformAnswersSelfTest();
   std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
+  const int traceFailures = e2e::D3d9TraceSelfTest() + e2e::DrawingPathSelfTest();
+  std::printf("self-test of the Direct3D 9 trace and the drawing paths: %d failure(s)\n", traceFailures);
   const int all = e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
-                  layoutFailures + platformFailures + e2e::RequestStormSelfTest();
+                  layoutFailures + platformFailures + e2e::RequestStormSelfTest() + traceFailures +
+                  e2e::WindowCompareSelfTest();
   std::printf("self-test of the checker, every part: %d failure(s)\n", all);
   return all == 0 ? 0 : 1;
 }
@@ -463,23 +502,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
     return 2;
   }
-  Bitmap reference;
+  References references;
   if (!arguments.referencePath.empty()) {
-    if (!reference.Load(arguments.referencePath, error)) {
+    if (!references.source.Load(arguments.referencePath, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: reference: %s\n", error.c_str());
       return 2;
     }
-    std::printf("--   reference %dx%d from %s\n", reference.Width(), reference.Height(), arguments.referencePath.c_str());
+    std::printf("--   reference %dx%d from %s\n", references.source.Width(), references.source.Height(),
+                arguments.referencePath.c_str());
+  }
+  if (!arguments.windowReferencePath.empty()) {
+    if (!references.window.Load(arguments.windowReferencePath, error)) {
+      std::fprintf(stderr, "vexturn-e2e-check: window reference: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("--   the renderer's own presenter's window %dx%d from %s\n", references.window.Width(),
+                references.window.Height(), arguments.windowReferencePath.c_str());
   }
   e2e::PlayerReport report;
   Report(e2e::ReadPlayerReport(arguments.outputPath, report), "player output read from " + arguments.outputPath);
   Report(report.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
-  if (!CheckDrawnBy(arguments)) {
-    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by copy|quad needs --d3d9-trace FILE\n");
+  const bool showsFrames = arguments.expectedError.empty() && !IsAttachCase(c) && c.cycles == 0 && c.closeWindowAt < 0;
+  if (!DrawnByWellFormed(arguments) || (!arguments.drawnBy.empty() && !showsFrames)) {
+    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by WAY[,WAY@FRAME...] (copy, quad or present) needs --d3d9-trace "
+                         "FILE and a case that shows frames\n");
     return 2;
   }
 
-  const Run run{arguments, c, report};
+  const Run run{arguments, c, report, references};
   if (!arguments.expectedError.empty()) {
     CheckRefusal(run);
   } else if (IsAttachCase(c)) {
@@ -496,7 +546,7 @@ int main(int argc, char** argv) {
     const ScriptedPlan plan = PlanScripted(run);
     if (!e2e::PathShowsFrames(plan.path)) {
       CheckUnshownFrames(run, plan);
-    } else if (!CheckPictureCase(run, plan, reference, error)) {
+    } else if (!CheckPictureCase(run, plan, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: %s\n", error.c_str());
       return 2;
     }

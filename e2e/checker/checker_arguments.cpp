@@ -28,11 +28,13 @@ const Option<std::string> kTextOptions[] = {
     {"--surface-format", &CheckerArguments::surfaceFormat},
     {"--d3d9-trace", &CheckerArguments::tracePath},
     {"--drawn-by", &CheckerArguments::drawnBy},
+    {"--window-reference", &CheckerArguments::windowReferencePath},
     {"--d3d9", &CheckerArguments::d3d9},
 };
 const Option<int> kIntegerOptions[] = {
     {"--exit-code", &CheckerArguments::exitCode},
     {"--file-frames", &CheckerArguments::fileFrames},
+    {"--window-levels", &CheckerArguments::windowLevels},
 };
 const Option<double> kRealOptions[] = {
     {"--bilinear", &CheckerArguments::bilinearBound},

@@ -22,7 +22,11 @@ struct CheckerArguments {
   int fileFrames = 0;
   std::string surfaceFormat;
   std::string expectedError;
-  std::string tracePath, drawnBy;  // Wine's Direct3D 9 call trace and the way every frame must be drawn
+  std::string tracePath, drawnBy;  // Wine's Direct3D 9 call trace and the ways the frames must be drawn
+  // The renderer's own presenter's screenshot of the same frame in the same window,
+  // and how many levels each channel may differ from it.
+  std::string windowReferencePath;
+  int windowLevels = 0;
   std::string d3d9 = "wined3d";
   std::vector<std::string> playerArguments;
 };

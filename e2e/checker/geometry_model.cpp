@@ -333,6 +333,27 @@ bool PicturePointAt(const Placement& placement, double x, double y, double& u, d
   return true;
 }
 
+bool ShownTexels(const Placement& placement, Size video, TexelRect& texels) {
+  if (placement.rotation != 0 || placement.mirror || !(placement.width > 0.0) || !(placement.height > 0.0)) {
+    return false;
+  }
+  // The area's edges in the picture's own units (0..1 across and down), within it.
+  const auto part = [](double edge, double start, double extent) {
+    return std::fmin(std::fmax((edge - start) / extent, 0.0), 1.0);
+  };
+  const double u0 = part(placement.areaLeft, placement.left, placement.width);
+  const double u1 = part(placement.areaRight, placement.left, placement.width);
+  const double v0 = part(placement.areaTop, placement.top, placement.height);
+  const double v1 = part(placement.areaBottom, placement.top, placement.height);
+  // A thousandth of a texel is the single-precision aspect's rounding, not a texel shown.
+  constexpr double kSlack = 1e-3;
+  texels.left = static_cast<int>(std::floor(u0 * video.width + kSlack));
+  texels.right = static_cast<int>(std::ceil(u1 * video.width - kSlack));
+  texels.top = static_cast<int>(std::floor(v0 * video.height + kSlack));
+  texels.bottom = static_cast<int>(std::ceil(v1 * video.height - kSlack));
+  return texels.left < texels.right && texels.top < texels.bottom;
+}
+
 bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
   Size client = c.window;
   SceneState scene;
@@ -374,6 +395,8 @@ bool Simulate(const Case& c, Outcome& outcome, std::string& error) {
                                                                : static_cast<float>(cy) / static_cast<float>(cx);
       if (!(factor == scene.videoAspect)) scene.videoAspect = factor;
     }
+    outcome.drawn.push_back(DrawnFrame{client, Place(rotation, scene.videoAspect, scene.sceneMargin, layout,
+                                                     scene.backBuffer, client)});
     if (shot) return;
     outcome.client = client;
     outcome.rotation = rotation;
@@ -582,6 +605,48 @@ int SelfTest() {
       std::printf("self-test %s: picture at (%.2f, %.2f)-(%.2f, %.2f), not (%.2f, %.2f)-(%.2f, %.2f)\n", test.name,
                   outcome.left, outcome.top, outcome.right, outcome.bottom, test.left, test.top, test.right,
                   test.bottom);
+      ++failures;
+    }
+  }
+  // The texels an upright picture shows: the centred crop of a fill (rounded out to
+  // whole texels where its edge falls inside one), the whole video otherwise; none
+  // for a turned picture.
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool shown;
+    TexelRect texels;
+  } texelCases[] = {
+      {"4:3 fill in 800x450", {"--fit", "fill", "--window", "800x450"}, true, {0, 60, 640, 420}},
+      {"4:3 fill in 640x470", {"--fit", "fill", "--window", "640x470"}, true, {0, 5, 640, 475}},
+      {"4:3 fill in 1000x690", {"--fit", "fill", "--window", "1000x690"}, true, {0, 19, 640, 461}},
+      {"16:9 fill in 800x600", {"--fit", "fill", "--video", "1280x720"}, true, {160, 0, 1120, 720}},
+      {"4:3 stretch in 1000x500", {"--fit", "stretch", "--window", "1000x500"}, true, {0, 0, 640, 480}},
+      {"4:3 letterboxed in 1000x500", {"--window", "1000x500"}, true, {0, 0, 640, 480}},
+      {"4:3 fill at 90", {"--fit", "fill", "--rotation", "90"}, false, {}},
+      {"4:3 fill mirrored", {"--fit", "fill", "--mirror"}, false, {}},
+  };
+  for (const auto& test : texelCases) {
+    Case c;
+    std::string error;
+    Outcome outcome;
+    TexelRect texels;
+    if (!ParseCase(test.arguments, c, error) || !Simulate(c, outcome, error)) {
+      std::printf("self-test %s: %s\n", test.name, error.c_str());
+      ++failures;
+      continue;
+    }
+    const bool shown = ShownTexels(outcome.placement, c.video, texels);
+    const TexelRect& want = test.texels;
+    if (shown != test.shown || (shown && (texels.left != want.left || texels.top != want.top ||
+                                          texels.right != want.right || texels.bottom != want.bottom))) {
+      std::printf("self-test %s: texels shown %d (%d,%d)-(%d,%d), not %d (%d,%d)-(%d,%d)\n", test.name, shown,
+                  texels.left, texels.top, texels.right, texels.bottom, test.shown, want.left, want.top, want.right,
+                  want.bottom);
+      ++failures;
+    }
+    if (outcome.drawn.size() != static_cast<std::size_t>(c.frames)) {
+      std::printf("self-test %s: %zu frames drawn, not %d\n", test.name, outcome.drawn.size(), c.frames);
       ++failures;
     }
   }

@@ -112,6 +112,13 @@ struct Placement {
   double areaLeft = 0, areaTop = 0, areaRight = 0, areaBottom = 0;
 };
 
+// One frame or repaint drawn and presented: the client area it was presented to
+// and where its picture landed there.
+struct DrawnFrame {
+  Size client;
+  Placement placement;
+};
+
 // The last drawn frame, as the documented behaviour has it come about.
 struct Outcome {
   Size client;              // client area at that frame
@@ -137,6 +144,9 @@ struct Outcome {
   // bottom-right (yellow); a quadrant cut off wholly is not shown.
   Point quadrantCentres[4];
   bool quadrantShown[4] = {};
+  // Every frame and repaint drawn, in order, the paused screenshot's and those
+  // after it included: one Present each.
+  std::vector<DrawnFrame> drawn;
 };
 
 // Simulates the case frame by frame. `error` is set for a case that the system's
@@ -155,6 +165,13 @@ Point MapPicturePoint(const Placement& placement, double u, double v);
 // The other way: the point of the picture that a client point shows; false where the
 // background shows (outside the picture or cut off by the area).
 bool PicturePointAt(const Placement& placement, double x, double y, double& u, double& v);
+// The whole texels of a video of `video`'s size that an upright, unmirrored picture
+// shows within its area: the part inside, its edges rounded out to whole texels.
+// False for a turned or mirrored picture, or one that shows nothing.
+struct TexelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+bool ShownTexels(const Placement& placement, Size video, TexelRect& texels);
 // Runs the documented worked examples through the model; prints and counts failures.
 int SelfTest();
 

@@ -43,6 +43,23 @@ bool ParseSize(const std::string& text, SizeArg& size) {
          size.width > 0 && size.height > 0;
 }
 
+// "LEFT,TOP,RIGHT,BOTTOM": a rectangle of at least one pixel, none of it negative.
+bool ParseRect(const std::string& text, RECT& rect) {
+  int values[4] = {};
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto comma = text.find(',', start);
+    if ((comma == std::string::npos) != (i == 3)) return false;
+    if (!ParseInt(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), values[i]) ||
+        values[i] < 0) {
+      return false;
+    }
+    start = comma + 1;
+  }
+  rect = RECT{values[0], values[1], values[2], values[3]};
+  return rect.left < rect.right && rect.top < rect.bottom;
+}
+
 // "VALUE@FRAME"
 bool SplitAt(const std::string& text, std::string& value, int& frame) {
   const auto at = text.find('@');
@@ -314,6 +331,14 @@ const OptionRow kOptions[] = {
      [](const std::string& value, Options& options) {
        return Choose(value, options.presenter,
                      {{"vexturn", PresenterKind::Vexturn}, {"builtin", PresenterKind::Builtin}, {"null", PresenterKind::Null}});
+     }},
+    {"--source-rect", "L,T,R,B",
+     "builtin: the renderer's own presenter shows this part of the\n"
+     "video over the whole client area, stretched [the whole video,\n"
+     "letterboxed]",
+     [](const std::string& value, Options& options) {
+       options.sourceRectGiven = ParseRect(value, options.sourceRect);
+       return options.sourceRectGiven;
      }},
     {"--surface-pool", "default|systemmem",
      "null presenter: plain offscreen surfaces asked for in this\n"

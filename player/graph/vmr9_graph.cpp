@@ -57,11 +57,18 @@ HRESULT Vmr9Graph::CreateWindowless(HWND window) {
   return S_OK;
 }
 
-HRESULT Vmr9Graph::FitVideoToWindow(HWND window) {
+HRESULT Vmr9Graph::FitVideoToWindow(HWND window, const RECT* source) {
   if (!windowless_) return E_UNEXPECTED;
   RECT client{};
   GetClientRect(window, &client);
-  const HRESULT hr = windowless_->SetVideoPosition(nullptr, &client);
+  if (source != nullptr) {
+    const HRESULT hr = windowless_->SetAspectRatioMode(VMR9ARMode_None);
+    if (FAILED(hr)) {
+      Log("graph: the renderer does not stretch: %s", HexResult(hr).c_str());
+      return hr;
+    }
+  }
+  const HRESULT hr = windowless_->SetVideoPosition(source, &client);
   if (FAILED(hr)) Log("graph: the renderer refuses the video position: %s", HexResult(hr).c_str());
   return hr;
 }

@@ -21,8 +21,9 @@ class Vmr9Graph {
   // The graph and the renderer in windowless mode: the renderer's own presenter
   // draws into `window`, keeping the picture's aspect ratio.
   HRESULT CreateWindowless(HWND window);
-  // Windowless mode: the whole video shown over the whole client area.
-  HRESULT FitVideoToWindow(HWND window);
+  // Windowless mode: the whole video shown over the whole client area, letterboxed;
+  // with `source`, that part of the video stretched over it, its aspect not kept.
+  HRESULT FitVideoToWindow(HWND window, const RECT* source);
   // The renderer object, for LoadVexturn.
   IBaseFilter* Renderer() const { return renderer_.Get(); }
   // The graph itself, for the graph builder's own calls.

@@ -95,6 +95,10 @@ struct Options {
   // --surface-pool: the null presenter asks for plain offscreen surfaces in this
   // pool and reads every frame (none: it asks as vexturn.dll does, reads nothing).
   std::optional<D3DPOOL> surfacePool;
+  // --presenter builtin: the part of the video shown over the whole client area,
+  // stretched to it (else the whole video, letterboxed).
+  bool sourceRectGiven = false;
+  RECT sourceRect{};
   bool timing = false;  // print the frame rate and CPU time of the timed frames
   int warmup = 10;      // frames before the timed ones
   VideoFormat format = VideoFormat::Rgb32;  // scripted renderer only

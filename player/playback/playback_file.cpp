@@ -111,7 +111,8 @@ int PlayFile(Session& session) {
     std::fflush(stdout);
   } else {
     if (Verbose()) Log("file: RenderFile(%s) -> %s", options.file.c_str(), HexResult(rendered.hr).c_str());
-    hr = builtin ? graph.FitVideoToWindow(session.window.Handle()) : S_OK;
+    const RECT* const shown = options.sourceRectGiven ? &options.sourceRect : nullptr;
+    hr = builtin ? graph.FitVideoToWindow(session.window.Handle(), shown) : S_OK;
     if (!builtin) graph.HideRendererWindow();
     started = ReadProcessClock();
     if (SUCCEEDED(hr)) hr = graph.Run(options.realtime);

@@ -60,7 +60,8 @@ int PlayWithVmr9(Session& session) {
   hr = graph.Connect(source.Get(), source->OutputPin());
   if (SUCCEEDED(hr)) {
     if (builtin) {
-      hr = graph.FitVideoToWindow(session.window.Handle());
+      const RECT* const shown = options.sourceRectGiven ? &options.sourceRect : nullptr;
+      hr = graph.FitVideoToWindow(session.window.Handle(), shown);
     } else {
       graph.HideRendererWindow();
     }
