@@ -284,6 +284,7 @@ HRESULT NullPresenter::StartPresenting(DWORD_PTR /*userId*/) { return device_ ? 
 HRESULT NullPresenter::StopPresenting(DWORD_PTR /*userId*/) { return S_OK; }
 HRESULT NullPresenter::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* presInfo) {
   if (presInfo == nullptr || presInfo->lpSurf == nullptr) return E_POINTER;
+  if (!pool_) return S_OK;  // nothing read, not even a lock taken: the benchmarks' ceiling
   Hold hold(lock_);
   if (frames_.open) ReadFrame(presInfo->lpSurf);
   return S_OK;
