@@ -374,3 +374,28 @@ e2e_set_timeout(win64 cycles-100 1000)
 # without the player's counting layer does (no frame counts): every presenter destroyed.
 e2e_file_case(win64 cycles-direct       mjpeg-320x240.avi 320x240 30 --cycles 20 --window 320x240 --direct)
 e2e_set_timeout(win64 cycles-direct 1000)
+
+# What the platform answers a presenter that reads every YUV frame with the CPU and
+# converts it itself: the null presenter asks for plain offscreen surfaces in system
+# memory (--surface-pool systemmem; the default pool again where the helper refuses
+# it), reads each frame presented and holds it against the pattern; the device's
+# line says whether dynamic, filterable L8 textures and pixel shader 2.0 are there.
+# Each format the renderers hand over: the system's renderer's YV12 (H.264) and YUY2
+# (uncompressed), the scripted renderer's YV12, NV12, YUY2 and UYVY; in the default
+# pool too, where the frames must hold the pattern (what the renderer's frames come
+# in today). The checker notes the answers (check.txt, lines --).
+foreach(arch win64 win32)
+  e2e_file_case(${arch} surface-pool-systemmem-h264 h264-640x360.mp4 640x360 30 --presenter null --surface-pool systemmem)
+  e2e_file_case(${arch} surface-pool-systemmem-yuy2-file yuy2-320x240.avi 320x240 30 --presenter null
+                --surface-pool systemmem)
+  foreach(format yv12 nv12 yuy2 uyvy)
+    e2e_case(${arch} surface-pool-systemmem-${format} --renderer scripted --format ${format} --frames 6 --presenter null
+             --surface-pool systemmem)
+  endforeach()
+endforeach()
+e2e_file_case(win64 surface-pool-default-h264 h264-640x360.mp4 640x360 30 --presenter null --surface-pool default)
+e2e_file_case(win64 surface-pool-default-yuy2-file yuy2-320x240.avi 320x240 30 --presenter null --surface-pool default)
+foreach(format yv12 nv12 yuy2 uyvy)
+  e2e_case(win64 surface-pool-default-${format} --renderer scripted --format ${format} --frames 6 --presenter null
+           --surface-pool default)
+endforeach()

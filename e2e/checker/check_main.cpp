@@ -41,6 +41,8 @@
 // renderer's own presenter's screenshot). It also
 // reads the player's last line (presented=N failed=N last_hr=0x..., or a host's
 // end_hr=0x...) and, for the attach tests, the HRESULT of LoadVexturn; with
+// --surface-pool among the player's arguments, the platform's answers about
+// surfaces in that pool instead of a picture (platform_answers.h); with
 // --request-storm among the player's arguments, each request export's slowest call
 // (request_storm.h). The player's output is read once (player_report.h), and main
 // hands it to the function of the case's kind.
@@ -198,6 +200,19 @@ void CheckClosedWindowCase(const Run& run) {
   CheckLoadSucceeded(report);
   Report(e2e::CheckClosedWindow(run.c, report.closed, report.presented, report.failed, report.lastHr,
                                 run.arguments.exitCode));
+}
+
+// The null presenter asked for its surfaces in `pool` (--surface-pool): what the
+// platform answers a presenter that reads every frame with the CPU. It draws
+// nothing, so there is no picture to judge.
+void CheckSurfacePoolCase(const Run& run, const std::string& pool) {
+  Report(run.arguments.exitCode == 0, Format("player exit code %d", run.arguments.exitCode));
+  CheckLoadSucceeded(run.report);
+  CheckPresentAnswers(run.report);
+  Report(run.report.presented == run.c.frames,
+         Format("PresentImage answered with success %ld times, expected %d", run.report.presented, run.c.frames));
+  std::ifstream output(run.arguments.outputPath);
+  Report(e2e::CheckPoolAnswers(e2e::ReadPoolAnswers(output), pool, run.c.renderer != "scripted", run.report.presented));
 }
 
 // The scripted renderer's requests and the way the platform's answers imply for its
@@ -523,6 +538,8 @@ int main(int argc, char** argv) {
     CheckPlaylist(run);
   } else if (c.closeWindowAt >= 0) {
     CheckClosedWindowCase(run);
+  } else if (const std::string pool = e2e::SurfacePoolAsked(arguments.playerArguments); !pool.empty()) {
+    CheckSurfacePoolCase(run, pool);
   } else {
     // The scripted renderer's case decides from the platform's answers whether its
     // frames can be shown at all.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+
+#include "text.h"
 
 namespace e2e {
 namespace {
@@ -61,6 +64,126 @@ int Difference(const Rgb& a, const Rgb& b) {
 }
 
 const char* WayName(TakenWay way) { return way == TakenWay::Texture ? "a texture" : "the copy (StretchRect)"; }
+
+bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+// A count or an HRESULT as printed; false where the field is missing or not one.
+bool ReadNumber(const std::string& line, const char* name, long& value) {
+  const std::string text = Field(line, name);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (text.size() == (negative ? 1u : 0u) ||
+      text.find_first_not_of("0123456789", negative ? 1 : 0) != std::string::npos) {
+    return false;
+  }
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+bool ReadResult(const std::string& line, const char* name, unsigned long& value) {
+  const std::string text = Field(line, name);
+  if (text.size() != 10 || text.rfind("0x", 0) != 0 || text.find_first_not_of("0123456789ABCDEF", 2) != std::string::npos) {
+    return false;
+  }
+  value = std::strtoul(text.c_str(), nullptr, 16);
+  return true;
+}
+
+DeviceAnswers ReadDeviceLine(const std::string& line) {
+  DeviceAnswers device;
+  const std::string dynamic = Field(line, "dynamic_textures"), pow2 = Field(line, "pow2");
+  const bool shader = std::sscanf(Field(line, "pixel_shader").c_str(), "%d.%d", &device.shaderMajor,
+                                  &device.shaderMinor) == 2;
+  device.dynamicTextures = dynamic == "1";
+  device.pow2 = pow2 == "1";
+  device.wellFormed = (dynamic == "0" || dynamic == "1") && (pow2 == "0" || pow2 == "1") && shader &&
+                      ReadResult(line, "l8_dynamic", device.l8Dynamic) && ReadResult(line, "l8_filter", device.l8Filter) &&
+                      ReadResult(line, "l8_dynamic_filter", device.l8DynamicFilter);
+  return device;
+}
+
+PoolCall ReadPoolCall(const std::string& line) {
+  PoolCall call;
+  call.format = Field(line, "format");
+  call.asked = Field(line, "pool_asked");
+  call.pool = Field(line, "pool");
+  call.size = Field(line, "size");
+  if (!ReadResult(line, "hr", call.hr) || !ReadNumber(line, "made", call.made)) call.made = -1;
+  return call;
+}
+
+PoolFrames ReadPoolFrames(const std::string& line) {
+  PoolFrames frames;
+  frames.format = Field(line, "format");
+  frames.pool = Field(line, "pool");
+  const bool read = ReadNumber(line, "presented", frames.presented) && ReadNumber(line, "read", frames.read) &&
+                    ReadNumber(line, "pattern", frames.pattern) && ReadNumber(line, "zero", frames.zero) &&
+                    ReadNumber(line, "worst", frames.worst) && ReadResult(line, "lock_hr", frames.lockHr) &&
+                    ReadResult(line, "clear_hr", frames.clearHr);
+  if (!read) frames.presented = -1;
+  return frames;
+}
+
+bool IsYuvFormat(const std::string& format) {
+  return format == "YV12" || format == "NV12" || format == "YUY2" || format == "UYVY";
+}
+
+std::string ShaderText(const DeviceAnswers& device) {
+  return std::to_string(device.shaderMajor) + "." + std::to_string(device.shaderMinor);
+}
+
+// What a conversion in a pixel shader needs of the device and this one lacks, or "".
+std::string ShaderPathLacks(const DeviceAnswers& device) {
+  std::string lacks;
+  const auto lack = [&](bool missing, const char* what) {
+    if (missing) lacks += std::string(lacks.empty() ? "" : ", ") + what;
+  };
+  lack(!device.dynamicTextures, "dynamic textures");
+  lack(device.shaderMajor < 2, "pixel shader 2.0");
+  lack(Failed(device.l8Dynamic), "dynamic L8 textures");
+  lack(Failed(device.l8DynamicFilter), "filtering of dynamic L8 textures");
+  return lacks;
+}
+
+// Every helper call in its place: the pool asked for first, the default pool after
+// another was refused; what each made. Fills `made` with the calls that made surfaces.
+void CheckPoolCalls(const std::vector<PoolCall>& calls, const std::string& asked, Findings& findings,
+                    std::vector<const PoolCall*>& made) {
+  std::string wanted = asked;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const PoolCall& call = calls[i];
+    const bool succeeded = call.made >= 0 && !Failed(call.hr);
+    const bool counted = succeeded ? call.made >= 1 && call.pool != "-" && !call.size.empty() : call.made == 0;
+    std::string what = Format("helper call %zu: %s asked for in the %s pool (expected %s): %s, %ld made", i + 1,
+                              call.format.c_str(), call.asked.c_str(), wanted.c_str(), Hex(call.hr).c_str(), call.made);
+    if (succeeded) what += ", in the " + call.pool + " pool, " + call.size;
+    if (succeeded && call.pool != call.asked) what += " (not the pool asked for)";
+    findings.push_back({call.asked == wanted && counted, what});
+    if (succeeded) made.push_back(&call);
+    // After a refusal of another pool the default one; after anything else the
+    // next allocation asks for the pool of the run again.
+    wanted = !succeeded && call.asked != "default" ? "default" : asked;
+  }
+}
+
+// What the frames of one allocation held. `control`: frames of the default pool,
+// which must hold the pattern; elsewhere what they held is the platform's answer.
+Finding JudgeFrameContent(const PoolFrames& frames, bool rewrites) {
+  const std::string figures = Format("%s frames in the %s pool: %ld of %ld read held the pattern, %ld were zero, "
+                                     "largest sample difference of the others %ld",
+                                     frames.format.c_str(), frames.pool.c_str(), frames.pattern, frames.read,
+                                     frames.zero, frames.worst);
+  const bool others = frames.pattern + frames.zero < frames.read;
+  const bool held = rewrites ? frames.read >= 1 && frames.pattern == frames.read
+                             : frames.pattern >= 1 && !others;
+  if (frames.pool == "default") {
+    return {held, figures + (rewrites ? " (the renderer writes every frame)" : " (the renderer writes its buffers once)")};
+  }
+  const char* written = rewrites ? "the renderer wrote every frame into them and they played"
+                                 : "the renderer wrote its buffers into them once (the later frames show the clear) "
+                                   "and they played";
+  const char* verdict = held ? written
+                             : (frames.pattern == 0 ? "no frame held the pattern" : "not every frame held the pattern");
+  return Note(figures + ": " + verdict);
+}
 
 }  // namespace
 
@@ -227,6 +350,75 @@ Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, Ex
                "; none is a usual conversion of the pattern): the screen is held to what it makes of them")};
 }
 
+PoolAnswers ReadPoolAnswers(std::istream& in) {
+  PoolAnswers answers;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (StartsWith(line, "device ")) answers.devices.push_back(ReadDeviceLine(line));
+    if (StartsWith(line, "surface_pool ")) answers.calls.push_back(ReadPoolCall(line));
+    if (StartsWith(line, "surface_frames ")) answers.frames.push_back(ReadPoolFrames(line));
+  }
+  return answers;
+}
+
+std::string SurfacePoolAsked(const std::vector<std::string>& playerArguments) {
+  for (std::size_t i = 0; i + 1 < playerArguments.size(); ++i) {
+    if (playerArguments[i] == "--surface-pool") return playerArguments[i + 1];
+  }
+  return "";
+}
+
+Findings CheckPoolAnswers(const PoolAnswers& answers, const std::string& asked, bool rewrites, long presented) {
+  Findings findings;
+  const bool devicesRead = !answers.devices.empty() &&
+                           std::all_of(answers.devices.begin(), answers.devices.end(),
+                                       [](const DeviceAnswers& device) { return device.wellFormed; });
+  findings.push_back({devicesRead, Format("the device's answers printed and read: %zu line(s)", answers.devices.size())});
+  if (devicesRead) {
+    const DeviceAnswers& device = answers.devices.front();
+    const std::string lacks = ShaderPathLacks(device);
+    findings.push_back(Note(Format("the device: dynamic textures %d, pixel shader %s, power-of-two textures %d; "
+                                   "D3DFMT_L8 as a texture: D3DUSAGE_DYNAMIC %s, D3DUSAGE_QUERY_FILTER %s, both %s: %s",
+                                   device.dynamicTextures ? 1 : 0, ShaderText(device).c_str(), device.pow2 ? 1 : 0,
+                                   Hex(device.l8Dynamic).c_str(), Hex(device.l8Filter).c_str(),
+                                   Hex(device.l8DynamicFilter).c_str(),
+                                   lacks.empty() ? "a conversion in a pixel shader has what it needs"
+                                                 : ("a conversion in a pixel shader lacks " + lacks).c_str())));
+  }
+  findings.push_back({!answers.calls.empty(), Format("helper calls for surfaces in a pool: %zu", answers.calls.size())});
+  std::vector<const PoolCall*> made;
+  CheckPoolCalls(answers.calls, asked, findings, made);
+  findings.push_back({!answers.calls.empty() && answers.calls.back().made >= 1 && !Failed(answers.calls.back().hr),
+                      "the last helper call made its surfaces"});
+
+  std::vector<const PoolCall*> yuv;
+  for (const PoolCall* call : made) {
+    if (IsYuvFormat(call->format)) yuv.push_back(call);
+  }
+  findings.push_back({answers.frames.size() == yuv.size(),
+                      Format("a frames line for each allocation of a YUV format: %zu, expected %zu",
+                             answers.frames.size(), yuv.size())});
+  long total = 0;
+  for (std::size_t i = 0; i < answers.frames.size(); ++i) {
+    const PoolFrames& frames = answers.frames[i];
+    const PoolCall* const call = i < yuv.size() ? yuv[i] : nullptr;
+    const bool counted = frames.presented >= 0 && frames.read <= frames.presented &&
+                         (Failed(frames.lockHr) || frames.read == frames.presented) &&
+                         frames.pattern <= frames.read && frames.zero <= frames.read;
+    const bool matches = call != nullptr && frames.format == call->format && frames.pool == call->pool;
+    findings.push_back({counted && matches,
+                        Format("frames %zu (%s, %s pool): %ld presented, %ld read, lock %s, clear %s", i + 1,
+                               frames.format.c_str(), frames.pool.c_str(), frames.presented, frames.read,
+                               Hex(frames.lockHr).c_str(), Hex(frames.clearHr).c_str())});
+    if (frames.presented > 0) total += frames.presented;
+    if (counted) findings.push_back(JudgeFrameContent(frames, rewrites && !Failed(frames.clearHr)));
+  }
+  findings.push_back({total == presented && presented > 0,
+                      Format("the frames lines count %ld frames, the player %ld", total, presented)});
+  return findings;
+}
+
 int PlatformAnswersSelfTest() {
   int wrong = 0;
   const auto expect = [&](bool held, bool sound, const char* name) {
@@ -282,6 +474,64 @@ int PlatformAnswersSelfTest() {
   for (const auto& row : allocationRows) {
     bool held = true;
     for (const Finding& finding : CheckRendererAllocations(row.groups, row.stream)) held = held && finding.ok;
+    expect(held, row.sound, row.name);
+  }
+
+  // Runs with surfaces asked for in a pool, as the player prints them (measured:
+  // wined3d's device line, the system's renderer's YV12 in system memory).
+  const std::string device =
+      "device caps2=0x60020000 dynamic_textures=1 texture_caps=0x0001EC85 pow2=0 pixel_shader=3.0 "
+      "l8_dynamic=0x00000000 l8_filter=0x00000000 l8_dynamic_filter=0x00000000\n";
+  const std::string systemMade =
+      "surface_pool format=YV12 flags=0x8 pool_asked=systemmem hr=0x00000000 made=1 pool=systemmem size=640x360 "
+      "clear_hr=0x00000000\n";
+  const std::string systemRefused =
+      "surface_pool format=YV12 flags=0x8 pool_asked=systemmem hr=0x80070057 made=0 pool=- size=- clear_hr=-\n";
+  const std::string defaultMade =
+      "surface_pool format=YV12 flags=0x8 pool_asked=default hr=0x00000000 made=1 pool=default size=640x360 "
+      "clear_hr=0x00000000\n";
+  const auto frames = [](const char* pool, int presented, int read, int pattern, int zero) {
+    return Format("surface_frames format=YV12 pool=%s presented=%d read=%d lock_hr=0x00000000 clear_hr=0x00000000 "
+                  "pattern=%d zero=%d worst=1\n",
+                  pool, presented, read, pattern, zero);
+  };
+  const struct {
+    const char* name;
+    std::string lines, asked;
+    bool rewrites;
+    long presented;
+    bool sound;
+  } poolRows[] = {
+      {"system memory made, every frame written", device + systemMade + frames("systemmem", 30, 30, 30, 0),
+       "systemmem", true, 30, true},
+      {"system memory made, no frame written (the platform's answer)",
+       device + systemMade + frames("systemmem", 30, 30, 0, 30), "systemmem", true, 30, true},
+      {"system memory refused, the default pool after it", device + systemRefused + defaultMade +
+       frames("default", 30, 30, 30, 0), "systemmem", true, 30, true},
+      {"system memory refused and nothing after", device + systemRefused, "systemmem", true, 30, false},
+      {"the default pool's frames do not hold the pattern", device + defaultMade + frames("default", 30, 30, 29, 1),
+       "default", true, 30, false},
+      {"a buffer written once, read again after it was cleared", device + defaultMade + frames("default", 6, 6, 1, 5),
+       "default", false, 6, true},
+      {"a buffer written once, a frame neither the pattern nor zero",
+       device + defaultMade + frames("default", 6, 6, 1, 4), "default", false, 6, false},
+      {"frames presented but not read", device + defaultMade + frames("default", 30, 29, 29, 0), "default", true, 30,
+       false},
+      {"the frames lines count fewer frames than the player", device + systemMade + frames("systemmem", 20, 20, 20, 0),
+       "systemmem", true, 30, false},
+      {"no frames line", device + systemMade, "systemmem", true, 30, false},
+      {"another pool asked for first", device + defaultMade + frames("default", 30, 30, 30, 0), "systemmem", true, 30,
+       false},
+      {"no device line", systemMade + frames("systemmem", 30, 30, 30, 0), "systemmem", true, 30, false},
+      {"a device line without its L8 answers", "device caps2=0x60020000 dynamic_textures=1 pow2=0 pixel_shader=3.0\n" +
+       systemMade + frames("systemmem", 30, 30, 30, 0), "systemmem", true, 30, false},
+  };
+  for (const auto& row : poolRows) {
+    std::istringstream in(row.lines);
+    bool held = true;
+    for (const Finding& finding : CheckPoolAnswers(ReadPoolAnswers(in), row.asked, row.rewrites, row.presented)) {
+      held = held && finding.ok;
+    }
     expect(held, row.sound, row.name);
   }
   return wrong;

@@ -13,6 +13,7 @@
 // platform makes of the colours, and everything else is checked as usual).
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,54 @@ Finding AllowStretchedEdges(Bitmap& bitmap);
 // Which usual conversion `colours` are, or "" for none.
 std::string ConversionOf(const Rgb (&colours)[4]);
 
-// Made-up probes and allocation groups through the functions above; prints and
-// counts the verdicts that come out wrong.
+// A run whose null presenter asked for its surfaces in a pool (--surface-pool):
+// what a presenter that reads every YUV frame with the CPU and converts it in a
+// pixel shader of its own gets from the platform, as the player prints it
+// (player/stand_ins/null_presenter.h, player/probe/platform_probe.h):
+//   device caps2=0x.. dynamic_textures=0|1 texture_caps=0x.. pow2=0|1 pixel_shader=M.m
+//          l8_dynamic=0x.. l8_filter=0x.. l8_dynamic_filter=0x..
+//   surface_pool format=F flags=0x.. pool_asked=P hr=0x.. made=N pool=P size=WxH clear_hr=0x..
+//   surface_frames format=F pool=P presented=N read=N lock_hr=0x.. clear_hr=0x.. pattern=N zero=N worst=D
+struct DeviceAnswers {
+  bool wellFormed = false;  // every field there and read
+  bool dynamicTextures = false, pow2 = false;
+  int shaderMajor = -1, shaderMinor = -1;
+  unsigned long l8Dynamic = 0, l8Filter = 0, l8DynamicFilter = 0;  // CheckDeviceFormat's answers
+};
+struct PoolCall {  // one helper call
+  std::string format, asked, pool, size;  // pool: what the surfaces really have ("-": none made)
+  unsigned long hr = 0;
+  long made = -1;
+};
+struct PoolFrames {  // the frames of one allocation
+  std::string format, pool;
+  long presented = -1, read = -1, pattern = -1, zero = -1;
+  long worst = -1;
+  unsigned long lockHr = 0, clearHr = 0;
+};
+struct PoolAnswers {
+  std::vector<DeviceAnswers> devices;
+  std::vector<PoolCall> calls;
+  std::vector<PoolFrames> frames;
+};
+PoolAnswers ReadPoolAnswers(std::istream& in);
+
+// The pool that the player's arguments ask for with --surface-pool, or "".
+std::string SurfacePoolAsked(const std::vector<std::string>& playerArguments);
+
+// The platform's answers, noted as they stand, and the run checked for what its
+// lines must show whatever the platform answers: the device's line; the helper asked
+// for `asked` first, and for the default pool after refusing another; a frames
+// line for each allocation of a YUV format, its counts adding up to the `presented`
+// frames the player counted, every one read unless a lock failed. Frames from the
+// default pool (what the renderer's frames come in today) must hold the pattern:
+// every one where the renderer `rewrites` each frame into its surface (the system's
+// renderer), at least one and none but it or zero where it writes its buffers once
+// (the scripted renderer). Of any other pool what the frames held is the answer.
+Findings CheckPoolAnswers(const PoolAnswers& answers, const std::string& asked, bool rewrites, long presented);
+
+// Made-up probes, allocation groups and pool answers through the functions above;
+// prints and counts the verdicts that come out wrong.
 int PlatformAnswersSelfTest();
 
 }  // namespace e2e

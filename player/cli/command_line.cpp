@@ -83,8 +83,13 @@ bool FinishOptions(Options& options, std::string& error) {
     error = "--refuse-render-targets needs --mixing";
     return false;
   }
-  if (options.presenter != PresenterKind::Vexturn && options.renderer != RendererKind::Vmr9) {
-    error = "--presenter builtin and null need --renderer vmr9";
+  if ((options.presenter == PresenterKind::Builtin && options.renderer != RendererKind::Vmr9) ||
+      (options.presenter == PresenterKind::Null && options.renderer == RendererKind::None)) {
+    error = "--presenter builtin needs --renderer vmr9, --presenter null vmr9 or scripted";
+    return false;
+  }
+  if (options.surfacePool && (options.presenter != PresenterKind::Null || options.windows > 1 || options.cycles > 0)) {
+    error = "--surface-pool is the null presenter's, in one window (--presenter null, no --windows or --cycles)";
     return false;
   }
   if ((options.layoutGiven || !options.layouts.empty()) && options.presenter != PresenterKind::Vexturn) {

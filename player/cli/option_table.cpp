@@ -326,8 +326,8 @@ const OptionRow kOptions[] = {
                      {{"vmr9", RendererKind::Vmr9}, {"scripted", RendererKind::Scripted}, {"none", RendererKind::None}});
      }},
     {"--presenter", "vexturn|builtin|null",
-     "vmr9: who presents: vexturn.dll, the renderer's own\n"
-     "windowless presenter, or a null one that draws nothing [vexturn]",
+     "who presents: vexturn.dll, the renderer's own windowless\n"
+     "presenter (vmr9), or a null one that draws nothing [vexturn]",
      [](const std::string& value, Options& options) {
        return Choose(value, options.presenter,
                      {{"vexturn", PresenterKind::Vexturn}, {"builtin", PresenterKind::Builtin}, {"null", PresenterKind::Null}});
@@ -339,6 +339,15 @@ const OptionRow kOptions[] = {
      [](const std::string& value, Options& options) {
        options.sourceRectGiven = ParseRect(value, options.sourceRect);
        return options.sourceRectGiven;
+     }},
+    {"--surface-pool", "default|systemmem",
+     "null presenter: plain offscreen surfaces asked for in this\n"
+     "pool, every YUV frame read and held against the pattern",
+     [](const std::string& value, Options& options) {
+       D3DPOOL pool = D3DPOOL_DEFAULT;
+       if (!Choose<D3DPOOL>(value, pool, {{"default", D3DPOOL_DEFAULT}, {"systemmem", D3DPOOL_SYSTEMMEM}})) return false;
+       options.surfacePool = pool;
+       return true;
      }},
     {"--timing", nullptr,
      "print the frame rate and CPU time per frame (vmr9)",

@@ -2,7 +2,8 @@
 // counting layer, or with the renderer itself (--direct) or a null one; the handle it
 // is given can be one that names no window (--invalid-window). The host's layout
 // follows at once when one was asked for (VexturnSetLayout). The player's null
-// presenter (--presenter null) goes through the counting layer the same way.
+// presenter (--presenter null) goes through the counting layer the same way, on
+// the system's renderer and on the scripted one.
 #include <cstdio>
 
 #include "common/log.h"
@@ -50,7 +51,12 @@ HRESULT AttachNullPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAll
   TapRenderer* tap = nullptr;
   HRESULT hr = TapRenderer::Create(renderer, &session.stats, &tap);
   if (SUCCEEDED(hr)) {
-    hr = NullPresenter::Attach(session.window.Handle(), tap, allocator);
+    // Surfaces asked for in a pool are a measurement: the system's renderer's
+    // requests and the platform's answers are printed beside it (the scripted
+    // renderer prints its own).
+    const Options& options = session.options;
+    if (options.surfacePool && options.renderer != RendererKind::Scripted) tap->ReportSurfaces();
+    hr = NullPresenter::Attach(session.window.Handle(), tap, options.surfacePool, allocator);
     session.tap = ComRef<TapRenderer>::Adopt(tap);
   }
   std::printf("load_hr=%s\n", HexResult(hr).c_str());

@@ -4,6 +4,7 @@
 
 #include "common/windows_headers.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct Options {
   bool realtime = false;           // --file: at the file's own pace, on the graph's clock
   RendererKind renderer = RendererKind::Vmr9;
   PresenterKind presenter = PresenterKind::Vexturn;  // system renderer only
+  // --surface-pool: the null presenter asks for plain offscreen surfaces in this
+  // pool and reads every frame (none: it asks as vexturn.dll does, reads nothing).
+  std::optional<D3DPOOL> surfacePool;
   // --presenter builtin: the part of the video shown over the whole client area,
   // stretched to it (else the whole video, letterboxed).
   bool sourceRectGiven = false;

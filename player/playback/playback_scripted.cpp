@@ -20,7 +20,9 @@ int PlayScripted(Session& session) {
   ComRef<ScriptedRenderer> renderer = ComRef<ScriptedRenderer>::Adopt(ScriptedRenderer::Create(settings));
 
   ComRef<IVMRSurfaceAllocator9> allocator;
-  const HRESULT attached = AttachPresenter(session, renderer.Get(), allocator.Put());
+  const HRESULT attached = options.presenter == PresenterKind::Null
+                               ? AttachNullPresenter(session, renderer.Get(), allocator.Put())
+                               : AttachPresenter(session, renderer.Get(), allocator.Put());
   if (options.invalidWindow) {
     renderer->Detach();
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/surface_text.h"
 #include "graph/test_pattern.h"
+#include "probe/frame_samples.h"
 
 namespace play {
 namespace {
@@ -23,22 +24,6 @@ void PrintLine(const char* format, ...) {
   va_end(arguments);
   std::putchar('\n');
   std::fflush(stdout);
-}
-
-bool YuvLayout(D3DFORMAT format, PixelLayout& layout) {
-  const struct {
-    DWORD fourCc;
-    PixelLayout layout;
-  } layouts[] = {{MAKEFOURCC('Y', 'U', 'Y', '2'), PixelLayout::Yuy2},
-                 {MAKEFOURCC('U', 'Y', 'V', 'Y'), PixelLayout::Uyvy},
-                 {MAKEFOURCC('Y', 'V', '1', '2'), PixelLayout::Yv12},
-                 {MAKEFOURCC('N', 'V', '1', '2'), PixelLayout::Nv12}};
-  for (const auto& entry : layouts) {
-    if (static_cast<DWORD>(format) != entry.fourCc) continue;
-    layout = entry.layout;
-    return true;
-  }
-  return false;
 }
 
 // The pattern's quadrants at this size are 8x8 pixels: their centres lie far from
@@ -165,6 +150,32 @@ void PrintColours(D3DFORMAT format, const char* path, HRESULT hr, const std::uin
             RgbText(colours[3]).c_str());
 }
 
+// What a YUV frame converted by the presenter itself in a pixel shader needs of the
+// device: dynamic textures, L8 textures (one a plane) that are dynamic and can be
+// filtered, and the pixel shader version. Each CheckDeviceFormat's answer as it
+// stands, so that a refusal is seen for what it is.
+void PrintDeviceAnswers(IDirect3DDevice9* device, IDirect3D9* direct3d, UINT adapter, D3DDEVTYPE type,
+                        D3DFORMAT display) {
+  D3DCAPS9 caps{};
+  const HRESULT capsHr = device->GetDeviceCaps(&caps);
+  if (FAILED(capsHr)) {
+    PrintLine("device caps_hr=%s", HexResult(capsHr).c_str());
+    return;
+  }
+  const auto l8 = [&](DWORD usage) {
+    return HexResult(direct3d->CheckDeviceFormat(adapter, type, display, usage, D3DRTYPE_TEXTURE, D3DFMT_L8));
+  };
+  const std::string dynamic = l8(D3DUSAGE_DYNAMIC), filter = l8(D3DUSAGE_QUERY_FILTER),
+                    dynamicFilter = l8(D3DUSAGE_DYNAMIC | D3DUSAGE_QUERY_FILTER);
+  PrintLine("device caps2=0x%08lX dynamic_textures=%d texture_caps=0x%08lX pow2=%d pixel_shader=%lu.%lu "
+            "l8_dynamic=%s l8_filter=%s l8_dynamic_filter=%s",
+            static_cast<unsigned long>(caps.Caps2), (caps.Caps2 & D3DCAPS2_DYNAMICTEXTURES) != 0 ? 1 : 0,
+            static_cast<unsigned long>(caps.TextureCaps), (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0 ? 1 : 0,
+            static_cast<unsigned long>(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion)),
+            static_cast<unsigned long>(D3DSHADER_VERSION_MINOR(caps.PixelShaderVersion)), dynamic.c_str(),
+            filter.c_str(), dynamicFilter.c_str());
+}
+
 // Once a process for each format: the colours are the adapter's, whatever the
 // device, and a playlist of a hundred cycles need not draw them a hundred times.
 bool FirstProbeOf(PixelLayout layout) {
@@ -194,8 +205,9 @@ void ReportPlatform(IDirect3DDevice9* device, D3DFORMAT format, DWORD textureUsa
   PrintLine("platform format=%s display=%s texture=%d offscreen=%d conversion=%d helper_refuses=%d",
             FormatText(format), displayName.c_str(), texture ? 1 : 0, offscreen ? 1 : 0, conversion ? 1 : 0,
             helperRefuses ? 1 : 0);
+  PrintDeviceAnswers(device, direct3d.Get(), adapter, type, display);
   PixelLayout layout{};
-  if (!YuvLayout(format, layout) || !FirstProbeOf(layout)) return;
+  if (!YuvLayoutOf(format, layout) || !FirstProbeOf(layout)) return;
   std::uint32_t colours[4] = {};
   // The probe draws and copies on the presenter's device: a Direct3D 9 call trace
   // of the run (the end-to-end checker's count of each frame's calls) leaves out

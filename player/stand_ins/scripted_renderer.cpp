@@ -83,15 +83,15 @@ HRESULT ScriptedRenderer::CreateOneSurface(const VMR9AllocationInfo& info, IDire
     if (IsFourCc(info.Format) && format_.helperRefusesTextures) return E_FAIL;
     const DWORD usage = renderTarget ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DYNAMIC;
     ComRef<IDirect3DTexture9> texture;
-    const HRESULT hr =
-        device_->CreateTexture(width, height, 1, usage, info.Format, D3DPOOL_DEFAULT, texture.Put(), nullptr);
+    const D3DPOOL pool = renderTarget ? D3DPOOL_DEFAULT : info.Pool;
+    const HRESULT hr = device_->CreateTexture(width, height, 1, usage, info.Format, pool, texture.Put(), nullptr);
     if (FAILED(hr)) return hr;
     return texture->GetSurfaceLevel(0, surface);
   }
   if (renderTarget) {
     return device_->CreateRenderTarget(width, height, info.Format, D3DMULTISAMPLE_NONE, 0, TRUE, surface, nullptr);
   }
-  return device_->CreateOffscreenPlainSurface(width, height, info.Format, D3DPOOL_DEFAULT, surface, nullptr);
+  return device_->CreateOffscreenPlainSurface(width, height, info.Format, info.Pool, surface, nullptr);
 }
 
 // Makes all the surfaces asked for or none, and writes back how many it made, as

@@ -12,7 +12,8 @@
 // for render-target textures in the display's format. It fills every buffer with
 // the test pattern in that format itself (render targets with ColorFill, as a
 // mixer draws into them) and, with more than one buffer, marks each buffer on its
-// top edge. Its AllocateSurfaceHelper makes the surfaces on the real device,
+// top edge. Its AllocateSurfaceHelper makes the surfaces on the real device, in
+// the pool the presenter's request names (render targets in the default pool),
 // writes back the count it made, and can refuse texture surfaces of a
 // four-character-code format or render targets.
 //
