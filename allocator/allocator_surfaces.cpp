@@ -90,10 +90,12 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   IDirect3DSurface9* const first = surfaces[0].Get();
   const bool described = first != nullptr && SUCCEEDED(first->GetDesc(&frame));
   const bool copyable = described && CanBlitFrames(caps, frame);
+  // Only RGB frames are blitted however they are scaled (framesScaledByBlit).
+  const bool scaledByBlit = copyable && IsRgbFormat(frame.Format);
   // Where Present scales pictures, a scaled picture of RGB frames is left to it
   // where a chain of the video's size can be made. Never a YUV frame: Wine's
   // Direct3D 9 scales a converted YUV surface wrongly when it presents it.
-  if (presentScales && copyable && IsRgbFormat(frame.Format)) MakeVideoChain(picture);
+  if (presentScales && scaledByBlit) MakeVideoChain(picture);
   // The quad draws the copy texture (the display's format) or the frames themselves.
   scene.SetPictureOpaque(copyTexture ? IsOpaqueFormat(copyTextureFormat) : described && IsOpaqueFormat(frame.Format));
 
@@ -109,7 +111,7 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     const LockHolder hold(lock);
     lastClientRect = client;
     framesBlittable = copyable;
-    framesScaledByBlit = copyable && IsRgbFormat(frame.Format);
+    framesScaledByBlit = scaledByBlit;
     if (const HostRequestRecord asked = requests.Read(); asked.marginSerial != takenUp.margin) {
       bottomMargin = asked.margin;
     }

@@ -10,6 +10,12 @@
 #   null         the player's null presenter: the same surfaces, no drawing
 contenders=(rot0 rot90 builtin null)
 
+# video_of ITEM, window_of ITEM: an item's video and window sizes. WxH is both,
+# VIDEOinWINDOW the one scaled into the other; a rotation after it (@DEGREES, the
+# build comparison's) is left out.
+video_of() { local size="${1%@*}"; echo "${size%in*}"; }
+window_of() { local size="${1%@*}"; echo "${size#*in}"; }
+
 # frames_for_video WxH: frames per timed run of a video of that size, the warm-up
 # included: a few seconds of vexturn at each size.
 frames_for_video() {

@@ -43,9 +43,6 @@ long_frames_for() {
   esac
 }
 media_name() { echo "h264-$1-$2f.mp4"; }
-# An item's video and window sizes: WxH is both, VIDEOinWINDOW the one scaled into the other.
-video_of() { echo "${1%in*}"; }
-window_of() { echo "${1#*in}"; }
 
 work="$VEXTURN_BUILD/bench-file"
 figures="$work/figures.txt"

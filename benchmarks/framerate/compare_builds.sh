@@ -28,8 +28,6 @@ warmup=10
 after_build="$VEXTURN_BUILD"
 [ -f "$baseline/win64/vexturn.dll" ] || { echo "no $baseline/win64/vexturn.dll" >&2; exit 1; }
 
-video_of() { local size="${1%@*}"; echo "${size%in*}"; }
-window_of() { local size="${1%@*}"; echo "${size#*in}"; }
 degrees_of() { echo "${1#*@}"; }
 # Frames per run, as framerate.sh plays them (player_runs.sh).
 frames_for() { frames_for_video "$(video_of "$1")"; }

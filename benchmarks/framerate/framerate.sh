@@ -24,9 +24,6 @@ source "$VEXTURN_ROOT/benchmarks/player_runs.sh"
 runs="${VEXTURN_FPS_RUNS:-5}"
 read -r -a sizes <<<"${VEXTURN_FPS_SIZES:-640x480 1280x720 1920x1080 3840x2160 1920x1080in1280x720}"
 warmup=10
-# An item's video and window sizes: WxH is both, VIDEOinWINDOW the one scaled into the other.
-video_of() { echo "${1%in*}"; }
-window_of() { echo "${1#*in}"; }
 # Frames per run, by the video's size (player_runs.sh).
 frames_for() { frames_for_video "$(video_of "$1")"; }
 

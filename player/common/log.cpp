@@ -28,4 +28,13 @@ void Log(const char* format, ...) {
   std::fflush(stderr);
 }
 
+void PrintLine(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::putchar('\n');
+  std::fflush(stdout);
+}
+
 }  // namespace play

@@ -20,4 +20,12 @@ void Log(const char* format, ...);
 bool Verbose();
 void SetVerbose(bool on);
 
+// A result line on standard output, for the checker: the line, a newline, flushed
+// at once so that it is there however the process ends.
+#if defined(__GNUC__)
+void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#else
+void PrintLine(const char* format, ...);
+#endif
+
 }  // namespace play

@@ -1,7 +1,6 @@
 // Asking the adapter about a format and converting the pattern's colours with it.
 #include "probe/platform_probe.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <atomic>
 #include <cstdio>
@@ -15,16 +14,6 @@
 
 namespace play {
 namespace {
-
-void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintLine(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::putchar('\n');
-  std::fflush(stdout);
-}
 
 // The pattern's quadrants at this size are 8x8 pixels: their centres lie far from
 // every edge of the subsampled chroma.

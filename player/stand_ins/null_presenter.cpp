@@ -2,8 +2,6 @@
 #include "stand_ins/null_presenter.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -69,16 +67,6 @@ HRESULT ClearSurface(IDirect3DSurface9* surface) {
       yuv ? LockedBytes(layout, locked.Pitch, desc.Height) : static_cast<std::size_t>(locked.Pitch) * desc.Height;
   std::memset(locked.pBits, 0, bytes);
   return surface->UnlockRect();
-}
-
-void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintLine(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::putchar('\n');
-  std::fflush(stdout);
 }
 
 }  // namespace

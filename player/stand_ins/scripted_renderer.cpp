@@ -1,8 +1,6 @@
 // The scripted renderer: its surface helper, its allocations and its frames.
 #include "stand_ins/scripted_renderer.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "common/log.h"
@@ -17,16 +15,6 @@ bool IsFourCc(D3DFORMAT format) { return static_cast<long>(format) > 0x30303030L
 
 // What a helper answers when it cannot make render targets (no room for them).
 constexpr HRESULT kRenderTargetsRefused = D3DERR_OUTOFVIDEOMEMORY;
-
-void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintLine(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::putchar('\n');
-  std::fflush(stdout);
-}
 
 }  // namespace
 

@@ -59,20 +59,6 @@ class UprightCopyTest : public AttachedAllocatorTest, public ::testing::WithPara
   }
 };
 
-// The copies onto the back buffer that the device made.
-std::size_t CopiesOntoTheBackBuffer(const FakeDevice& device) {
-  std::size_t count = 0;
-  for (const fakes::StretchRecord& copy : device.stretches) count += copy.dest == device.BackBuffer() ? 1 : 0;
-  return count;
-}
-
-// The presents of the device's additional chains.
-std::size_t ChainPresents(const FakeDevice& device) {
-  std::size_t count = 0;
-  for (const fakes::FakeSwapChain* chain : device.swapChainsCreated) count += chain->presents.size();
-  return count;
-}
-
 TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
   const PathCase& c = GetParam();
   Start(c);
@@ -82,11 +68,11 @@ TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
 
   // Each frame is presented once, by the device or by the video chain.
-  EXPECT_EQ(device.presents + ChainPresents(device), 1u);
+  EXPECT_EQ(device.presents + device.ChainPresents(), 1u);
   switch (c.path) {
     case Path::kCopy:
       EXPECT_EQ(device.presents, 1);
-      ASSERT_EQ(CopiesOntoTheBackBuffer(device), 1u);
+      ASSERT_EQ(device.CopiesOntoBackBuffer(), 1u);
       EXPECT_TRUE(device.draws.empty());
       // Straight from the renderer's surface, converted by the copy: not through the copy texture.
       EXPECT_EQ(device.stretches.size(), 1u);
@@ -96,7 +82,7 @@ TEST_P(UprightCopyTest, TakesThePathTheFrameAndTheDeviceAllow) {
       break;
     case Path::kQuad:
       EXPECT_EQ(device.presents, 1);
-      EXPECT_EQ(CopiesOntoTheBackBuffer(device), 0u);
+      EXPECT_EQ(device.CopiesOntoBackBuffer(), 0u);
       EXPECT_EQ(device.draws.size(), 1u);
       break;
   }
@@ -203,7 +189,7 @@ TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
     ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
     EXPECT_EQ(device.presents, 1);
     EXPECT_TRUE(chain.presents.empty());
-    EXPECT_EQ(CopiesOntoTheBackBuffer(device), c.copiesOntoTheBackBuffer);
+    EXPECT_EQ(device.CopiesOntoBackBuffer(), c.copiesOntoTheBackBuffer);
     EXPECT_EQ(device.draws.size(), c.draws);
 
     platform.ClearFailures();
@@ -245,7 +231,7 @@ TEST_F(UprightCopyFrameTest, AYuvFrameIsCopiedOnlyAtItsOwnSize) {
 
     ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
     EXPECT_EQ(device.presents, 1);
-    EXPECT_EQ(CopiesOntoTheBackBuffer(device), c.copied ? 1u : 0u);
+    EXPECT_EQ(device.CopiesOntoBackBuffer(), c.copied ? 1u : 0u);
     EXPECT_EQ(device.draws.size(), c.copied ? 0u : 1u);
     if (c.copied) {
       const bool ownSize = c.client.right == 640;

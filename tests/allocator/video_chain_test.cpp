@@ -48,17 +48,6 @@ class VideoChainTest : public AttachedAllocatorTest {
     FakeDevice& device = Device();
     return device.swapChainsCreated.empty() ? nullptr : device.swapChainsCreated.back();
   }
-  std::size_t ChainPresents() {
-    std::size_t count = 0;
-    for (const FakeSwapChain* chain : Device().swapChainsCreated) count += chain->presents.size();
-    return count;
-  }
-  std::size_t CopiesOntoTheBackBuffer() {
-    FakeDevice& device = Device();
-    std::size_t count = 0;
-    for (const fakes::StretchRecord& copy : device.stretches) count += copy.dest == device.BackBuffer() ? 1 : 0;
-    return count;
-  }
 };
 
 // --- when it is made ------------------------------------------------------------
@@ -101,7 +90,7 @@ TEST_P(VideoChainMadeTest, IsMadeOnlyForRgbFramesThatCanBeBlitted) {
   // Scaled over the whole window, the frame is presented once either way.
   device.stretches.clear();
   ASSERT_EQ(session.PresentFrame(SIZE{16, 9}), S_OK);
-  EXPECT_EQ(ChainPresents(), c.made ? 1u : 0u);
+  EXPECT_EQ(Device().ChainPresents(), c.made ? 1u : 0u);
   EXPECT_EQ(device.presents, c.made ? 0 : 1);
 }
 
@@ -163,11 +152,11 @@ TEST_F(VideoChainTest, AResizeMovesTheDestinationOrLeavesTheChain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform.SetClientRect(window, c.client);
-    const std::size_t chainBefore = ChainPresents();
+    const std::size_t chainBefore = device.ChainPresents();
     const int deviceBefore = device.presents;
     ASSERT_EQ(session.PresentFrame(SIZE{1600, 900}), S_OK);
     EXPECT_EQ(DevicesMade(), 1u);
-    EXPECT_EQ(ChainPresents() - chainBefore, c.byTheChain ? 1u : 0u);
+    EXPECT_EQ(device.ChainPresents() - chainBefore, c.byTheChain ? 1u : 0u);
     EXPECT_EQ(device.presents - deviceBefore, c.byTheChain ? 0 : 1);
     if (c.byTheChain) {
       EXPECT_EQ(Describe(Chain()->presents.back().dest), c.dest);
@@ -202,16 +191,16 @@ TEST_F(VideoChainTest, LayoutsAndTurnsWhilePlayingSwitchWaysWithoutLosingAFrame)
     if (step.rotation >= 0) {
       ASSERT_EQ(session.Rotate(step.rotation), S_OK);
     }
-    const std::size_t chainBefore = ChainPresents();
+    const std::size_t chainBefore = device.ChainPresents();
     const int deviceBefore = device.presents;
     const std::size_t drawsBefore = device.draws.size();
     device.stretches.clear();
     device.clearsDone.clear();
 
     ASSERT_EQ(session.PresentFrame(SIZE{16, 9}), S_OK);
-    EXPECT_EQ(ChainPresents() - chainBefore + static_cast<std::size_t>(device.presents - deviceBefore), 1u);
-    EXPECT_EQ(ChainPresents() - chainBefore, step.way == Way::kChain ? 1u : 0u);
-    EXPECT_EQ(CopiesOntoTheBackBuffer(), step.way == Way::kBlit ? 1u : 0u);
+    EXPECT_EQ(device.ChainPresents() - chainBefore + static_cast<std::size_t>(device.presents - deviceBefore), 1u);
+    EXPECT_EQ(device.ChainPresents() - chainBefore, step.way == Way::kChain ? 1u : 0u);
+    EXPECT_EQ(device.CopiesOntoBackBuffer(), step.way == Way::kBlit ? 1u : 0u);
     EXPECT_EQ(device.draws.size() - drawsBefore, step.way == Way::kQuad ? 1u : 0u);
     // Off the chain the back buffer is drawn whole: its bands, or all of it, filled.
     EXPECT_EQ(device.clearsDone.empty(), step.way == Way::kChain);
@@ -225,7 +214,7 @@ TEST_F(VideoChainTest, ARepaintIsPresentedTheWayOfItsFrame) {
   Start();
   ASSERT_EQ(session.PresentFrame(SIZE{16, 9}), S_OK);
   ASSERT_EQ(session.Repaint(), S_OK);
-  EXPECT_EQ(ChainPresents(), 2u);
+  EXPECT_EQ(Device().ChainPresents(), 2u);
   EXPECT_EQ(Device().presents, 0);
 }
 

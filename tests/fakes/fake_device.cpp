@@ -102,14 +102,38 @@ void FakeDevice::CheckOwned(const char* call, const void* resource, FakeDevice* 
   if (gone) FakePlatform::Current().ReportViolation(std::string(call) + " handed a released resource");
 }
 
-void FakeDevice::CheckSurface(const char* call, IDirect3DSurface9* surface) {
-  if (surface == nullptr) return;
-  const auto* const fake = dynamic_cast<FakeSurface*>(surface);
+namespace {
+
+// A texture's level is gone with its texture; every other fake with its own count.
+bool IsGone(const FakeSurface& surface) { return surface.Gone(); }
+bool IsGone(const FakeObject& object) { return object.Destroyed(); }
+
+}  // namespace
+
+template <class Fake, class Interface>
+void FakeDevice::CheckHanded(const char* call, Interface* resource, const char* what) {
+  if (resource == nullptr) return;
+  const auto* const fake = dynamic_cast<Fake*>(resource);
   if (fake == nullptr) {
-    FakePlatform::Current().ReportViolation(std::string(call) + " handed a foreign surface");
+    FakePlatform::Current().ReportViolation(std::string(call) + " handed a foreign " + what);
     return;
   }
-  CheckOwned(call, fake, fake->Owner(), fake->Gone());
+  CheckOwned(call, fake, fake->Owner(), IsGone(*fake));
+}
+
+void FakeDevice::CheckSurface(const char* call, IDirect3DSurface9* surface) {
+  CheckHanded<FakeSurface>(call, surface, "surface");
+}
+
+std::size_t FakeDevice::CopiesOntoBackBuffer() const {
+  return static_cast<std::size_t>(std::count_if(stretches.begin(), stretches.end(),
+                                                [this](const StretchRecord& copy) { return copy.dest == backBuffer_; }));
+}
+
+std::size_t FakeDevice::ChainPresents() const {
+  std::size_t count = 0;
+  for (const FakeSwapChain* chain : swapChainsCreated) count += chain->presents.size();
+  return count;
 }
 
 const D3DMATRIX* FakeDevice::LastTransform(D3DTRANSFORMSTATETYPE type) const {
@@ -417,14 +441,7 @@ HRESULT FakeDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (const auto failed = Enter("SetTexture", Numbers({stage}) + "," + Describe(texture))) return *failed;
-  if (texture != nullptr) {
-    const auto* const fake = dynamic_cast<FakeTexture*>(texture);
-    if (fake == nullptr) {
-      FakePlatform::Current().ReportViolation("SetTexture handed a foreign texture");
-    } else {
-      CheckOwned("SetTexture", fake, fake->Owner(), fake->Destroyed());
-    }
-  }
+  CheckHanded<FakeTexture>("SetTexture", texture, "texture");
   texturesSet.push_back(texture);
   if (stage == 0) Rebind(boundTexture_, texture);
   return S_OK;
@@ -462,14 +479,7 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, U
   if (const auto failed = Enter("SetStreamSource", Numbers({stream, offset, stride}) + "," + Describe(data))) {
     return *failed;
   }
-  if (data != nullptr) {
-    const auto* const fake = dynamic_cast<FakeVertexBuffer*>(data);
-    if (fake == nullptr) {
-      FakePlatform::Current().ReportViolation("SetStreamSource handed a foreign vertex buffer");
-    } else {
-      CheckOwned("SetStreamSource", fake, fake->Owner(), fake->Destroyed());
-    }
-  }
+  CheckHanded<FakeVertexBuffer>("SetStreamSource", data, "vertex buffer");
   if (stream == 0) {
     Rebind(boundStream_, data);
     boundStride_ = stride;
@@ -494,14 +504,7 @@ HRESULT FakeDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShade
 
 HRESULT FakeDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
   if (const auto failed = Enter("SetPixelShader", Describe(shader))) return *failed;
-  if (shader != nullptr) {
-    const auto* const fake = dynamic_cast<FakePixelShader*>(shader);
-    if (fake == nullptr) {
-      FakePlatform::Current().ReportViolation("SetPixelShader handed a foreign pixel shader");
-    } else {
-      CheckOwned("SetPixelShader", fake, fake->Owner(), fake->Destroyed());
-    }
-  }
+  CheckHanded<FakePixelShader>("SetPixelShader", shader, "pixel shader");
   pixelShadersSet.push_back(shader);
   Rebind(boundPixelShader_, shader);
   return S_OK;

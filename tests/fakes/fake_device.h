@@ -100,6 +100,10 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   int scenesEnded = 0;
 
   FakeSurface* BackBuffer() const { return backBuffer_; }
+  // The StretchRect calls that wrote onto the device's own back buffer.
+  std::size_t CopiesOntoBackBuffer() const;
+  // The presents of every additional chain the device made.
+  std::size_t ChainPresents() const;
   IDirect3DBaseTexture9* BoundTexture() const { return boundTexture_; }
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
@@ -156,6 +160,10 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::optional<HRESULT> Enter(const char* name, std::string arguments, HRESULT natural = D3DERR_INVALIDCALL);
   // Records a violation unless `resource` is null or was made by this device.
   void CheckOwned(const char* call, const void* resource, FakeDevice* owner, bool gone);
+  // Records a violation unless `resource` is null or a live `Fake` of this device;
+  // `what` names the kind in the report ("surface", "texture", ...).
+  template <class Fake, class Interface>
+  void CheckHanded(const char* call, Interface* resource, const char* what);
   void CheckSurface(const char* call, IDirect3DSurface9* surface);
   // Which of Direct3D 9's rules for StretchRect a call breaks, or null.
   const char* BrokenStretchRule(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,

@@ -47,7 +47,17 @@ static_assert(kSceneVertexBytes == 96);
 
 // Not a code any fake answers by itself, so it can only come from the injection.
 const HRESULT kInjected = MakeHresult(0x8876ABCDu);
+
 const HRESULT kOtherInjected = MakeHresult(0x8876ABCEu);
+
+// The fixed-function stage a frame sets without the picture's shader: the
+// texture's colour and alpha as they are, the vertices carrying no colour.
+const std::vector<fakes::StateValue> kFixedFunctionStages = {
+    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+    {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+};
 
 std::vector<std::uint8_t> BytesOf(const SceneVertex* vertices) {
   const auto* const first = reinterpret_cast<const std::uint8_t*>(vertices);
@@ -390,14 +400,7 @@ TEST_F(PlaneSceneRender, DrawsTheQuadInOrder) {
   EXPECT_EQ(ArgumentsOf("SetStreamSource"), "0,0,24," + fakes::Describe(device->vertexBuffersCreated.at(0)));
   EXPECT_EQ(ArgumentsOf("SetFVF"), "260");  // D3DFVF_XYZRHW | D3DFVF_TEX1
 
-  // The texture's colour and alpha as they are: the vertices carry no colour.
-  const std::vector<fakes::StateValue> stages = {
-      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-  };
-  EXPECT_EQ(device->textureStageStates, stages);
+  EXPECT_EQ(device->textureStageStates, kFixedFunctionStages);
 
   ASSERT_EQ(device->draws.size(), 1u);
   const fakes::DrawRecord& draw = device->draws[0];
@@ -489,14 +492,7 @@ TEST_P(PlaneSceneFixedFunction, PrepareSucceedsAndTheTextureStageDraws) {
 
   ASSERT_EQ(device->draws.size(), 1u);
   EXPECT_EQ(device->draws[0].pixelShader, nullptr);
-  // The texture's colour and alpha as they are: the vertices carry no colour.
-  const std::vector<fakes::StateValue> stages = {
-      {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-  };
-  EXPECT_EQ(device->textureStageStates, stages);
+  EXPECT_EQ(device->textureStageStates, kFixedFunctionStages);
   // A shader the device made but would not bind is not kept.
   for (const fakes::FakePixelShader* made : device->pixelShadersCreated) EXPECT_EQ(made->References(), 0);
 }
