@@ -232,7 +232,7 @@ TEST_F(UprightCopyFrameTest, AYuvFrameIsCopiedOnlyAtItsOwnSize) {
     ASSERT_EQ(driver.PresentFrame(kWide), S_OK);
     EXPECT_EQ(device.presents, 1);
     EXPECT_EQ(device.CopiesOntoBackBuffer(), c.copied ? 1u : 0u);
-    EXPECT_EQ(device.draws.size(), c.copied ? 0u : 1u);
+    ASSERT_EQ(device.draws.size(), c.copied ? 0u : 1u);
     if (c.copied) {
       const bool ownSize = c.client.right == 640;
       EXPECT_EQ(device.stretches.back().filter, ownSize ? D3DTEXF_NONE : D3DTEXF_LINEAR);
