@@ -10,7 +10,9 @@
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "scene/colour_space.h"
 #include "scene/plane_scene.h"
+#include "scene/yuv_picture.h"
 #include "scene/video_chain.h"
 
 namespace vexturn::allocator {
@@ -64,6 +66,18 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   void ReleaseSurfaces() noexcept;
   HRESULT AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBuffers) noexcept;
   HRESULT PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3DCAPS9& caps) noexcept;
+  // Where the device converts YUV frames itself (ConvertsYuvFrames), makes the
+  // conversion's resources and has the renderer's helper make the surfaces for
+  // it; false, with neither, where it does not or a step fails: the frames are
+  // then allocated the device's way. Caller holds no lock.
+  bool AllocateForConversion(const D3DCAPS9& caps, VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
+                             SIZE video) noexcept;
+  // Whether the device offers all the conversion needs: pixel shader 2.0, dynamic
+  // textures, and dynamic L8 textures that it can filter.
+  bool ConvertsYuvFrames(const D3DCAPS9& caps) noexcept;
+  // The copy texture, in the desktop's format, that frames the device converts are
+  // drawn from.
+  HRESULT MakeCopyTexture(UINT width, UINT height) noexcept;
   // Whether frames like `frame` (the first surface just allocated) can be blitted
   // onto the back buffer: asked of the device once per allocation, never per frame.
   bool CanBlitFrames(const D3DCAPS9& caps, const D3DSURFACE_DESC& frame) noexcept;
@@ -75,7 +89,17 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   bool ReadClientRect(RECT& client) const noexcept;
   bool AdapterMonitorChanged() noexcept;
   HRESULT RecreateDevice() noexcept;
-  HRESULT RenderFrame(const VMR9PresentationInfo* info) noexcept;
+  // Draws and presents a frame: `newFrame` for one the renderer presents, false
+  // for a repaint of the last one.
+  HRESULT RenderFrame(const VMR9PresentationInfo* info, bool newFrame) noexcept;
+  // A YUV frame converted by the library: its planes copied (a new frame) or those
+  // already copied (a repaint), drawn and presented; where a step fails, drawn the
+  // device's way instead (RenderByDeviceConversion), never lost.
+  HRESULT RenderConverted(IDirect3DSurface9* frame, SIZE aspectRatio, bool newFrame) noexcept;
+  // A frame converted by the device into the copy texture and drawn as the quad;
+  // a frame in system memory first goes through a default-pool surface of its
+  // format, which StretchRect can read. Both made on first need.
+  HRESULT RenderByDeviceConversion(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
   // The upright picture blitted (StretchRect) from the frame into the video
@@ -132,6 +156,18 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   bool framesBlittable = false;
   bool framesScaledByBlit = false;
   D3DFORMAT copyTextureFormat = D3DFMT_UNKNOWN;
+  // Made with the surfaces where the device converts YUV frames itself (then in
+  // system memory), and let go with them: the frames' planes, the conversion's
+  // shader and its quad.
+  scene::YuvPicture yuvPicture;
+  // A default-pool surface of the frames' format, for a frame in system memory
+  // that the conversion could not draw: the device converts it from there.
+  platform::ComPtr<IDirect3DSurface9> stagingFrame;
+  // The matrix and range the host asked for, as frames and repaints last took them
+  // up (AUTO until it asks), and what the renderer's connection says of the video.
+  std::uint32_t colourMatrix = scene::kMatrixAuto;
+  std::uint32_t colourRange = scene::kRangeAuto;
+  scene::ColourHints colourHints;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
   // draws. Let go with the surfaces, so it is never one of another device.
   platform::ComPtr<IDirect3DSurface9> lastFrame;

@@ -13,7 +13,7 @@ SIZE SizeOf(const RECT& rect) { return SIZE{rect.right - rect.left, rect.bottom 
 
 }  // namespace
 
-HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
+HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info, bool newFrame) noexcept {
   if (info == nullptr || info->lpSurf == nullptr) return E_POINTER;
   const LockHolder hold(lock);
 
@@ -23,6 +23,9 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info) noexcept {
   const SIZE aspectRatio = CompensateAspect(info->szAspectRatio, rotation, SizeOf(deviceClientRect), SizeOf(client));
 
   device->SetRenderTarget(0, renderTarget.Get());
+  // YUV frames are converted by the library wherever the device lets it: at every
+  // rotation in one pass, in the colours the video was made in.
+  if (yuvPicture.Available()) return RenderConverted(info->lpSurf, aspectRatio, newFrame);
   // The upright picture is blitted where the device can (a YUV frame only at its
   // own size); a frame that is not blitted, or whose blit is refused, is drawn as
   // the quad: never lost.
@@ -44,6 +47,44 @@ HRESULT CAllocator::RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectR
     return hr;
   }
   return scene.Render(device.Get(), copyTexture.Get(), aspectRatio);
+}
+
+HRESULT CAllocator::RenderConverted(IDirect3DSurface9* frame, SIZE aspectRatio, bool newFrame) noexcept {
+  // A repaint draws the planes of the last frame again where they hold it.
+  const bool planesReady = newFrame ? SUCCEEDED(yuvPicture.Upload(frame)) : yuvPicture.Filled();
+  if (planesReady) {
+    const scene::ColourSpace space = scene::ChooseColourSpace(colourMatrix, colourRange, colourHints);
+    if (SUCCEEDED(scene.RenderYuv(device.Get(), yuvPicture, space, aspectRatio))) {
+      return device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  // Never a black picture for good: the device's own conversion draws the frame.
+  return RenderByDeviceConversion(frame, aspectRatio);
+}
+
+HRESULT CAllocator::RenderByDeviceConversion(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept {
+  D3DSURFACE_DESC description{};
+  if (const HRESULT hr = frame->GetDesc(&description); FAILED(hr)) return hr;
+  IDirect3DSurface9* source = frame;
+  if (description.Pool != D3DPOOL_DEFAULT) {
+    // StretchRect reads only the default pool.
+    if (!stagingFrame) {
+      if (const HRESULT hr =
+              device->CreateOffscreenPlainSurface(description.Width, description.Height, description.Format,
+                                                  D3DPOOL_DEFAULT, stagingFrame.ReleaseAndGetAddressOf(), nullptr);
+          FAILED(hr)) {
+        stagingFrame.Reset();
+        return hr;
+      }
+    }
+    if (const HRESULT hr = device->UpdateSurface(frame, nullptr, stagingFrame.Get(), nullptr); FAILED(hr)) return hr;
+    source = stagingFrame.Get();
+  }
+  if (!copyTexture) {
+    if (const HRESULT hr = MakeCopyTexture(description.Width, description.Height); FAILED(hr)) return hr;
+  }
+  if (const HRESULT hr = RenderFromCopyTexture(source, aspectRatio); FAILED(hr)) return hr;
+  return device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 // Straight from the renderer's surface (a texture's level or, on the copy-texture

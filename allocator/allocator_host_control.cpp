@@ -20,7 +20,7 @@ HRESULT CAllocator::Repaint() {
   VMR9PresentationInfo info{};
   info.lpSurf = lastFrame.Get();
   info.szAspectRatio = lastAspectRatio;
-  return RenderFrame(&info);
+  return RenderFrame(&info, false);
 }
 
 HRESULT CAllocator::Rotate(std::int32_t newRotation) {

@@ -62,6 +62,8 @@ void CAllocator::ReleaseSurfaces() noexcept {
   const LockHolder hold(lock);
   lastFrame.Reset();
   copyTexture.Reset();
+  yuvPicture.Release();
+  stagingFrame.Reset();
   videoChain.Release();
   surfaces.EmptyAll();
 }

@@ -50,7 +50,7 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
   }
 
   TakeUpTurnAndLayout(asked);
-  const HRESULT hr = RenderFrame(presInfo);
+  const HRESULT hr = RenderFrame(presInfo, true);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;
   if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return S_OK;

@@ -1,5 +1,6 @@
 // The renderer's video surfaces: allocation on the device, hand-out and release.
 #include <algorithm>
+#include <optional>
 
 #include "allocator/allocator.h"
 
@@ -83,7 +84,9 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   ReleaseSurfaces();
   if (!surfaces.Resize(*numBuffers)) return E_OUTOFMEMORY;
 
-  if (const HRESULT hr = AllocateSurfaces(allocInfo, numBuffers); FAILED(hr)) return hr;
+  if (!AllocateForConversion(caps, allocInfo, numBuffers, picture)) {
+    if (const HRESULT hr = AllocateSurfaces(allocInfo, numBuffers); FAILED(hr)) return hr;
+  }
 
   // What the frames are drawn with: read here, once for the allocation.
   D3DSURFACE_DESC frame{};
@@ -150,6 +153,60 @@ HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3
   return S_OK;
 }
 
+bool CAllocator::ConvertsYuvFrames(const D3DCAPS9& caps) noexcept {
+  if (!scene::CapsAllowYuvConversion(caps)) return false;
+  D3DDEVICE_CREATION_PARAMETERS parameters{};
+  D3DDISPLAYMODE mode{};
+  if (FAILED(device->GetCreationParameters(&parameters)) || FAILED(device->GetDisplayMode(0, &mode))) return false;
+  for (const DWORD usage : {DWORD{D3DUSAGE_DYNAMIC}, DWORD{D3DUSAGE_DYNAMIC | D3DUSAGE_QUERY_FILTER}}) {
+    if (FAILED(direct3d->CheckDeviceFormat(parameters.AdapterOrdinal, parameters.DeviceType, mode.Format, usage,
+                                           D3DRTYPE_TEXTURE, D3DFMT_L8))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CAllocator::AllocateForConversion(const D3DCAPS9& caps, VMR9AllocationInfo* allocInfo, DWORD* numBuffers,
+                                       SIZE video) noexcept {
+  const std::optional<scene::YuvFormat> format = scene::YuvFormatOf(allocInfo->Format);
+  // Mixing mode's render targets and a decoder's DXVA surfaces must stay in video
+  // memory, where the device converts them.
+  constexpr DWORD kVideoMemoryOnly = VMR9AllocFlag_3DRenderTarget | VMR9AllocFlag_DXVATarget;
+  if (!format || (allocInfo->dwFlags & kVideoMemoryOnly) != 0 || !ConvertsYuvFrames(caps)) return false;
+  if (FAILED(yuvPicture.Create(device.Get(), caps, *format, video))) return false;
+
+  // Offscreen surfaces in system memory: the CPU reads every frame to copy its
+  // planes, and on a real GPU a CPU read of a default-pool surface is uncached and
+  // slow. The renderer's helper makes YUV surfaces there, and its renderer plays
+  // into them.
+  const VMR9AllocationInfo asked = *allocInfo;
+  const DWORD requested = *numBuffers;
+  allocInfo->dwFlags = (allocInfo->dwFlags & ~static_cast<DWORD>(VMR9AllocFlag_TextureSurface)) |
+                       VMR9AllocFlag_OffscreenSurface;
+  allocInfo->Pool = D3DPOOL_SYSTEMMEM;
+  if (SUCCEEDED(notify->AllocateSurfaceHelper(allocInfo, numBuffers, surfaces.FirstEntry()))) return true;
+
+  // The frames are allocated the device's way from the record as it was.
+  ReleaseSurfaces();
+  *allocInfo = asked;
+  *numBuffers = requested;
+  return false;
+}
+
+HRESULT CAllocator::MakeCopyTexture(UINT width, UINT height) noexcept {
+  D3DDISPLAYMODE mode{};
+  if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
+  copyTextureFormat = mode.Format;
+  if (const HRESULT hr = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, mode.Format, D3DPOOL_DEFAULT,
+                                               copyTexture.ReleaseAndGetAddressOf(), nullptr);
+      FAILED(hr)) {
+    copyTexture.Reset();
+    return hr;
+  }
+  return S_OK;
+}
+
 // Textures where the device allows them; otherwise offscreen surfaces and a copy
 // texture in the desktop's format, into which every frame is converted before it
 // is drawn: an offscreen surface has no texture to draw from, whatever its format.
@@ -161,16 +218,7 @@ HRESULT CAllocator::AllocateSurfaces(VMR9AllocationInfo* allocInfo, DWORD* numBu
   if ((allocInfo->dwFlags & VMR9AllocFlag_3DRenderTarget) != 0) return asTextures;
 
   ReleaseSurfaces();
-  D3DDISPLAYMODE mode{};
-  if (const HRESULT hr = device->GetDisplayMode(0, &mode); FAILED(hr)) return hr;
-  copyTextureFormat = mode.Format;
-  if (const HRESULT hr = device->CreateTexture(allocInfo->dwWidth, allocInfo->dwHeight, 1, D3DUSAGE_RENDERTARGET,
-                                               mode.Format, D3DPOOL_DEFAULT, copyTexture.ReleaseAndGetAddressOf(),
-                                               nullptr);
-      FAILED(hr)) {
-    copyTexture.Reset();
-    return hr;
-  }
+  if (const HRESULT hr = MakeCopyTexture(allocInfo->dwWidth, allocInfo->dwHeight); FAILED(hr)) return hr;
   allocInfo->dwFlags &= ~static_cast<DWORD>(VMR9AllocFlag_TextureSurface);
   allocInfo->dwFlags |= VMR9AllocFlag_OffscreenSurface;
   *numBuffers = requested;

@@ -2,13 +2,13 @@
 
 namespace vexturn::scene {
 
-HRESULT PictureShader::Create(IDirect3DDevice9* device, const D3DCAPS9& caps) noexcept {
+HRESULT PictureShader::Create(IDirect3DDevice9* device, const D3DCAPS9& caps, std::span<const DWORD> tokens) noexcept {
   if (shader_) return S_OK;
   if (!RunsPictureShader(caps)) return S_FALSE;
   if (device == nullptr) return D3DERR_INVALIDCALL;
   // A refusal leaves nothing held, whatever the device wrote.
   IDirect3DPixelShader9* made = nullptr;
-  if (const HRESULT hr = device->CreatePixelShader(PictureShaderBytecode().data(), &made); FAILED(hr)) return hr;
+  if (const HRESULT hr = device->CreatePixelShader(tokens.data(), &made); FAILED(hr)) return hr;
   *shader_.ReleaseAndGetAddressOf() = made;
   return S_OK;
 }

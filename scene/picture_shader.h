@@ -31,13 +31,18 @@ class PictureShader {
   PictureShader(const PictureShader&) = delete;
   PictureShader& operator=(const PictureShader&) = delete;
 
-  // Makes the shader on `device`: S_OK with a shader (also when one is held
-  // already: none is made again); S_FALSE, with none, where `caps` offer no
-  // pixel shader 2.0; CreatePixelShader's failure as it answered it, with none.
-  HRESULT Create(IDirect3DDevice9* device, const D3DCAPS9& caps) noexcept;
+  // Makes the shader from `tokens` (the picture's own unless said) on `device`:
+  // S_OK with a shader (also when one is held already: none is made again);
+  // S_FALSE, with none, where `caps` offer no pixel shader 2.0;
+  // CreatePixelShader's failure as it answered it, with none.
+  HRESULT Create(IDirect3DDevice9* device, const D3DCAPS9& caps,
+                 std::span<const DWORD> tokens = PictureShaderBytecode()) noexcept;
 
   // Whether there is a shader to bind; false: the fixed-function stage draws.
   bool Available() const noexcept { return static_cast<bool>(shader_); }
+
+  // The shader, for a caller that binds it again after its own; null without one.
+  IDirect3DPixelShader9* Get() const noexcept { return shader_.Get(); }
 
   // Binds the shader for the next draws; D3DERR_INVALIDCALL without one.
   HRESULT Bind(IDirect3DDevice9* device) const noexcept;

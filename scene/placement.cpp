@@ -192,4 +192,13 @@ bool PresentCanScale(const Placement& placement, const PlacementInput& input) no
          input.client.cy >= 1;
 }
 
+void StripCorners(const Placement& placement, QuadCorner (&corners)[4]) noexcept {
+  const SpanRect& shown = placement.shown;
+  // The placement's texels come top-left, top-right, bottom-left, bottom-right.
+  corners[0] = QuadCorner{shown.left, shown.top, placement.texels[0]};
+  corners[1] = QuadCorner{shown.left, shown.bottom, placement.texels[2]};
+  corners[2] = QuadCorner{shown.right, shown.top, placement.texels[1]};
+  corners[3] = QuadCorner{shown.right, shown.bottom, placement.texels[3]};
+}
+
 }  // namespace vexturn::scene

@@ -73,6 +73,18 @@ struct Placement {
   bool upright;
 };
 
+// A corner of the quad that shows the picture: its place in span coordinates and
+// the texel under it.
+struct QuadCorner {
+  double x;
+  double y;
+  SpanPoint texel;
+};
+
+// The corners of `shown` in triangle-strip order: top-left, bottom-left,
+// top-right, bottom-right.
+void StripCorners(const Placement& placement, QuadCorner (&corners)[4]) noexcept;
+
 // The rows of a back buffer `height` rows high above a margin of `margin` window
 // pixels on a client area `clientHeight` high: Present stretches the back buffer
 // over the client area, so on screen the strip is the margin's height. The rows

@@ -10,6 +10,7 @@
 #include "scene/layout.h"
 #include "scene/picture_shader.h"
 #include "scene/placement.h"
+#include "scene/yuv_picture.h"
 
 namespace vexturn::scene {
 
@@ -79,6 +80,13 @@ class CPlaneScene {
   HRESULT RenderUpright(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
                         IDirect3DSurface9* videoTarget, SIZE aspectRatio, bool scaledBlit,
                         UprightDrawing& drawing) noexcept;
+
+  // Draws the frame whose planes `picture` holds where the placement puts it,
+  // converted as `space` says, in one pass at every rotation, after filling the
+  // back buffer with the background; does not present. Luma is point-sampled
+  // where each texel lands on one pixel.
+  HRESULT RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
+                    SIZE aspectRatio) noexcept;
 
   // True while the picture needs no turn and no mirror: what RenderUprightBlit can draw.
   bool DrawsUpright() const noexcept;

@@ -166,22 +166,14 @@ void CPlaneScene::MakeVertices(const Placement& placement) noexcept {
   // Texture coordinates of the video's texels: a larger texture's padding is never shown.
   const float perTexelU = video_.cx > 0 ? extentU_ / static_cast<float>(video_.cx) : 0.0f;
   const float perTexelV = video_.cy > 0 ? extentV_ / static_cast<float>(video_.cy) : 0.0f;
-  const SpanRect& shown = placement.shown;
-  // A triangle strip: top-left, bottom-left, top-right, bottom-right; the
-  // placement's texels come top-left, top-right, bottom-left, bottom-right.
-  const struct {
-    double x;
-    double y;
-    int corner;
-  } order[kSceneVertexCount] = {
-      {shown.left, shown.top, 0}, {shown.left, shown.bottom, 2}, {shown.right, shown.top, 1},
-      {shown.right, shown.bottom, 3}};
+  QuadCorner corners[kSceneVertexCount];
+  StripCorners(placement, corners);
   for (UINT index = 0; index < kSceneVertexCount; ++index) {
-    const SpanPoint& texel = placement.texels[order[index].corner];
+    const QuadCorner& corner = corners[index];
     // Direct3D 9 puts pixel centres on whole numbers: a span coordinate less 0.5.
-    vertices_[index] = SceneVertex{static_cast<float>(order[index].x - 0.5), static_cast<float>(order[index].y - 0.5),
-                                   0.0f, 1.0f, static_cast<float>(texel.x) * perTexelU,
-                                   static_cast<float>(texel.y) * perTexelV};
+    vertices_[index] = SceneVertex{static_cast<float>(corner.x - 0.5), static_cast<float>(corner.y - 0.5), 0.0f, 1.0f,
+                                   static_cast<float>(corner.texel.x) * perTexelU,
+                                   static_cast<float>(corner.texel.y) * perTexelV};
   }
 }
 
@@ -206,6 +198,18 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   // nothing measurable on Wine's Direct3D.)
   FillAll(device);
   return DrawQuad(device, texture);
+}
+
+HRESULT CPlaneScene::RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
+                               SIZE aspectRatio) noexcept {
+  if (device == nullptr) return E_POINTER;
+  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+  const Placement& placement = LayOut(aspectRatio);
+  if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
+  FillAll(device);
+  // The picture's own shader, where it is bound for the device's life, is bound
+  // again after the conversion's.
+  return picture.Draw(device, placement, space, shader_.Get());
 }
 
 HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,

@@ -46,7 +46,9 @@ struct AllocatorTestAccess {
   // The caller holds the lock, as every caller of OpenDevice does.
   static HRESULT OpenDevice(CAllocator& a) { return a.OpenDevice(); }
   static void ReleaseSurfaces(CAllocator& a) { a.ReleaseSurfaces(); }
-  static HRESULT RenderFrame(CAllocator& a, const VMR9PresentationInfo* info) { return a.RenderFrame(info); }
+  static HRESULT RenderFrame(CAllocator& a, const VMR9PresentationInfo* info, bool newFrame = true) {
+    return a.RenderFrame(info, newFrame);
+  }
   static HRESULT RecreateDevice(CAllocator& a) { return a.RecreateDevice(); }
   static bool AdapterMonitorChanged(CAllocator& a) { return a.AdapterMonitorChanged(); }
 
