@@ -10,6 +10,7 @@
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "scene/colour_space.h"
 #include "scene/plane_scene.h"
 #include "scene/video_chain.h"
 
@@ -57,6 +58,7 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT STDMETHODCALLTYPE Repaint() override;
   HRESULT STDMETHODCALLTYPE Rotate(std::int32_t newRotation) override;
   HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) override;
+  HRESULT STDMETHODCALLTYPE SetColourSpace(std::uint32_t matrix, std::uint32_t range) override;
 
   // Replaces `device` with a new windowed device for the window; caller holds lock.
   HRESULT OpenDevice() noexcept;
@@ -87,9 +89,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // up goes into the scene, and `newDevice` says whether it needs a new device;
   // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
   HRESULT TakeUpMargin(const HostRequestRecord& asked, bool& newDevice) noexcept;
-  // A turn and a layout not yet taken up, given to the scene by a frame or a
-  // repaint: neither needs a device. Caller holds lock.
-  void TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept;
+  // A turn, a layout and a colour space not yet taken up, acted on by a frame or
+  // a repaint: none needs a device. Caller holds lock.
+  void TakeUpPictureRequests(const HostRequestRecord& asked) noexcept;
   // Keeps the frame just presented for repaints; caller holds lock.
   void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
@@ -137,6 +139,11 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   platform::ComPtr<IDirect3DSurface9> lastFrame;
   SIZE lastAspectRatio{};
   scene::CPlaneScene scene;
+  // The host's matrix and range for YUV frames as frames last took them up (a
+  // scene::kMatrix* and a scene::kRange*; AUTO until the host chooses): what the
+  // drawing converts with, AUTO resolved against the renderer's connection.
+  std::uint32_t colourMatrix = scene::kMatrixAuto;
+  std::uint32_t colourRange = scene::kRangeAuto;
   RECT deviceClientRect{};
   // The default adapter's monitor as handed to the renderer with the current
   // device; null while the platform could not say.

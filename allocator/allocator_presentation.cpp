@@ -49,7 +49,7 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
     return RecreateDevice();
   }
 
-  TakeUpTurnAndLayout(asked);
+  TakeUpPictureRequests(asked);
   const HRESULT hr = RenderFrame(presInfo);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;

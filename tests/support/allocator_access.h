@@ -40,6 +40,12 @@ struct AllocatorTestAccess {
   static bool marginPending(CAllocator& a) { return a.requests.Read().marginSerial != a.takenUp.margin; }
   static bool rotationPending(CAllocator& a) { return a.requests.Read().rotationSerial != a.takenUp.rotation; }
   static bool layoutPending(CAllocator& a) { return a.requests.Read().layoutSerial != a.takenUp.layout; }
+  static bool colourSpacePending(CAllocator& a) {
+    return a.requests.Read().colourSpaceSerial != a.takenUp.colourSpace;
+  }
+  // The matrix and range the drawing converts YUV frames with, as frames took them up.
+  static std::uint32_t colourMatrix(CAllocator& a) { return a.colourMatrix; }
+  static std::uint32_t colourRange(CAllocator& a) { return a.colourRange; }
   static RequestSerials takenUp(CAllocator& a) { return a.takenUp; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
