@@ -1,7 +1,8 @@
 // What the host asks of an allocator while it plays: a new bottom margin, a turn,
-// a layout, a colour space. The host's threads record each request here; frames and repaints take
-// the record up. Nothing here waits for a frame: the record has a small lock of
-// its own, held only to copy a few words, never the allocator's frame lock.
+// a layout, a colour space. The host's threads record each request here; frames
+// and repaints take the record up. Nothing here waits for a frame: the record has
+// a small lock of its own, held only to copy a few words, never the allocator's
+// frame lock.
 #pragma once
 
 #include <cstdint>

@@ -321,7 +321,9 @@ class Session {
                           after.colourRange == range;
     const bool unchanged = after.colourSpaceSerial == before.colourSpaceSerial &&
                            after.colourMatrix == before.colourMatrix && after.colourRange == before.colourRange;
-    if (hr == S_OK ? !recorded : !unchanged) Finding("VexturnSetColorSpace recorded another colour space than it answered");
+    if (hr == S_OK ? !recorded : !unchanged) {
+      Finding("VexturnSetColorSpace recorded another colour space than it answered");
+    }
   }
 
   std::size_t DevicesMade() const {

@@ -94,7 +94,8 @@ extern "C" HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, con
   return control->SetLayout(vexturn::scene::Layout{given.fit, given.margin, given.mirror, given.background});
 }
 
-extern "C" HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, std::uint32_t matrix, std::uint32_t range) {
+extern "C" HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, std::uint32_t matrix,
+                                               std::uint32_t range) {
   if (allocator == nullptr) return E_FAIL;
   const ComPtr<IHostControl> control = HostControlOf(allocator);
   if (!control) return E_NOINTERFACE;

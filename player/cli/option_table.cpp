@@ -133,10 +133,13 @@ bool ParseLayoutKeys(const std::string& text, LayoutEvent& event) {
 bool ParseColourSpace(const std::string& text, ColourSpaceArg& space) {
   const auto comma = text.find(',');
   if (comma == std::string::npos) return false;
-  return Choose<UINT32>(text.substr(0, comma), space.matrix,
-                        {{"auto", VEXTURN_MATRIX_AUTO}, {"bt601", VEXTURN_MATRIX_BT601}, {"bt709", VEXTURN_MATRIX_BT709}}) &&
-         Choose<UINT32>(text.substr(comma + 1), space.range,
-                        {{"auto", VEXTURN_RANGE_AUTO}, {"limited", VEXTURN_RANGE_LIMITED}, {"full", VEXTURN_RANGE_FULL}});
+  const bool matrix = Choose<UINT32>(
+      text.substr(0, comma), space.matrix,
+      {{"auto", VEXTURN_MATRIX_AUTO}, {"bt601", VEXTURN_MATRIX_BT601}, {"bt709", VEXTURN_MATRIX_BT709}});
+  return matrix && Choose<UINT32>(text.substr(comma + 1), space.range,
+                                  {{"auto", VEXTURN_RANGE_AUTO},
+                                   {"limited", VEXTURN_RANGE_LIMITED},
+                                   {"full", VEXTURN_RANGE_FULL}});
 }
 
 // The kinds of argument that many options share.

@@ -186,7 +186,8 @@ class Stress {
           takenUp.colourSpace != static_cast<std::uint32_t>(colourSpaces_)) {
         ++lost_;
         std::printf(
-            "stress: requests not taken up: margins %u of %d, turns %u of %d, layouts %u of %d, colour spaces %u of %d\n",
+            "stress: requests not taken up: margins %u of %d, turns %u of %d, layouts %u of %d, "
+            "colour spaces %u of %d\n",
             takenUp.margin, requests_.load(), takenUp.rotation, turns_.load(), takenUp.layout, layouts_.load(),
             takenUp.colourSpace, colourSpaces_.load());
       }
