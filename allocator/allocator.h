@@ -10,6 +10,7 @@
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "scene/colour_space.h"
 #include "scene/plane_scene.h"
 #include "scene/video_chain.h"
 
@@ -137,6 +138,10 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   platform::ComPtr<IDirect3DSurface9> lastFrame;
   SIZE lastAspectRatio{};
   scene::CPlaneScene scene;
+  // What the renderer's connection says of the video's colours (AUTO where it
+  // says nothing) and the video's native size: read with every allocation, what
+  // the host's AUTO choices are made from.
+  scene::ColourHints colourHints{};
   RECT deviceClientRect{};
   // The default adapter's monitor as handed to the renderer with the current
   // device; null while the platform could not say.
