@@ -129,6 +129,21 @@ TEST_F(ConnectionColourTest, EachAllocationReadsTheConnectionAgain) {
   EXPECT_TRUE(SameHints(Access::colourHints(Allocator()), {scene::kMatrixAuto, scene::kRangeAuto, {1280, 720}}));
 }
 
+// A renderer that allocates before its connection is complete says it when it
+// starts presenting; a refusal then keeps what the allocation read.
+TEST_F(ConnectionColourTest, StartPresentingTakesUpAConnectionCompletedAfterTheAllocation) {
+  AttachAndAllocate();
+  ASSERT_EQ(Access::colourHints(Allocator()).matrix, scene::kMatrixAuto);
+  Renderer().connection = fakes::VideoInfo2Connection(kBt709Full);
+  ASSERT_EQ(Presenter().StartPresenting(0), S_OK);
+  EXPECT_TRUE(SameHints(Access::colourHints(Allocator()), {scene::kMatrixBt709, scene::kRangeFull, {640, 360}}));
+
+  platform.FailAlways("EnumPins", E_FAIL);
+  ASSERT_EQ(Presenter().StartPresenting(0), S_OK);
+  platform.ClearFailures();
+  EXPECT_TRUE(SameHints(Access::colourHints(Allocator()), {scene::kMatrixBt709, scene::kRangeFull, {640, 360}}));
+}
+
 TEST(NativeVideoSize, IsTheRecordsNativeSizeElseItsSurfacesSize) {
   struct Case {
     const char* name;

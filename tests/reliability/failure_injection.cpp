@@ -150,6 +150,13 @@ constexpr Rule kRules[] = {
     {"InitializeDevice", "CreatePixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"InitializeDevice", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
 
+    // The connection asked again when the renderer starts presenting.
+    {"StartPresenting", "QueryInterface", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "EnumPins", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "Next", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "QueryDirection", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "ConnectionMediaType", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+
     // Presentation: the pending request, the monitor test and the re-creation.
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     // A window reported gone takes no new device; the next frame makes it.
