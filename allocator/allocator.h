@@ -144,6 +144,10 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // drawing converts with, AUTO resolved against the renderer's connection.
   std::uint32_t colourMatrix = scene::kMatrixAuto;
   std::uint32_t colourRange = scene::kRangeAuto;
+  // What the renderer's connection says of the video's colours (AUTO where it
+  // says nothing) and the video's native size: read with every allocation, what
+  // the host's AUTO choices are made from.
+  scene::ColourHints colourHints{};
   RECT deviceClientRect{};
   // The default adapter's monitor as handed to the renderer with the current
   // device; null while the platform could not say.

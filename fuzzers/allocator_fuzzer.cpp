@@ -95,7 +95,7 @@ constexpr const char* kFailableCalls[] = {
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
-    "CreateAdditionalSwapChain",
+    "CreateAdditionalSwapChain", "EnumPins", "Next",         "QueryDirection",     "ConnectionMediaType",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.

@@ -15,7 +15,7 @@ for dll in "$@"; do
   imports="$(pe_imported_dlls "$dll" | tr '\n' ' ')"
   for import in $imports; do
     case "$import" in
-      d3d9.dll|kernel32.dll|user32.dll|msvcrt.dll) ;;
+      d3d9.dll|kernel32.dll|user32.dll|ole32.dll|msvcrt.dll) ;;
       *) echo "FAIL $dll imports $import"; status=1 ;;
     esac
   done

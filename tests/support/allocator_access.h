@@ -32,6 +32,7 @@ struct AllocatorTestAccess {
   static bool& presentScales(CAllocator& a) { return a.presentScales; }
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
+  static const scene::ColourHints& colourHints(CAllocator& a) { return a.colourHints; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
   static platform::ComPtr<IDirect3DSurface9>& lastFrame(CAllocator& a) { return a.lastFrame; }
   // The host's record as it stands, and whether each kind of request in it is
