@@ -59,6 +59,7 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT STDMETHODCALLTYPE Repaint() override;
   HRESULT STDMETHODCALLTYPE Rotate(std::int32_t newRotation) override;
   HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) override;
+  HRESULT STDMETHODCALLTYPE SetColourSpace(std::uint32_t matrix, std::uint32_t range) override;
 
   // Replaces `device` with a new windowed device for the window; caller holds lock.
   HRESULT OpenDevice() noexcept;
@@ -111,9 +112,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // up goes into the scene, and `newDevice` says whether it needs a new device;
   // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
   HRESULT TakeUpMargin(const HostRequestRecord& asked, bool& newDevice) noexcept;
-  // A turn and a layout not yet taken up, given to the scene by a frame or a
-  // repaint: neither needs a device. Caller holds lock.
-  void TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept;
+  // A turn, a layout and a colour space not yet taken up, acted on by a frame or
+  // a repaint: none needs a device. Caller holds lock.
+  void TakeUpPictureRequests(const HostRequestRecord& asked) noexcept;
   // Keeps the frame just presented for repaints; caller holds lock.
   void RememberFrame(const VMR9PresentationInfo& info) noexcept;
 
@@ -163,16 +164,20 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // A default-pool surface of the frames' format, for a frame in system memory
   // that the conversion could not draw: the device converts it from there.
   platform::ComPtr<IDirect3DSurface9> stagingFrame;
-  // The matrix and range the host asked for, as frames and repaints last took them
-  // up (AUTO until it asks), and what the renderer's connection says of the video.
-  std::uint32_t colourMatrix = scene::kMatrixAuto;
-  std::uint32_t colourRange = scene::kRangeAuto;
-  scene::ColourHints colourHints;
   // The surface of the last frame presented, and its aspect ratio: what a repaint
   // draws. Let go with the surfaces, so it is never one of another device.
   platform::ComPtr<IDirect3DSurface9> lastFrame;
   SIZE lastAspectRatio{};
   scene::CPlaneScene scene;
+  // The host's matrix and range for YUV frames as frames last took them up (a
+  // scene::kMatrix* and a scene::kRange*; AUTO until the host chooses): what the
+  // drawing converts with, AUTO resolved against the renderer's connection.
+  std::uint32_t colourMatrix = scene::kMatrixAuto;
+  std::uint32_t colourRange = scene::kRangeAuto;
+  // What the renderer's connection says of the video's colours (AUTO where it
+  // says nothing) and the video's native size: read with every allocation, what
+  // the host's AUTO choices are made from.
+  scene::ColourHints colourHints{};
   RECT deviceClientRect{};
   // The default adapter's monitor as handed to the renderer with the current
   // device; null while the platform could not say.

@@ -1,6 +1,7 @@
 // The host's controls at run time: drawing the last frame again, and recording a
-// turn or a layout for the next frame or repaint.
+// turn, a layout or a colour space for the next frame or repaint.
 #include "allocator/allocator.h"
+#include "scene/colour_space.h"
 #include "scene/rotation.h"
 
 namespace vexturn::allocator {
@@ -16,7 +17,7 @@ HRESULT CAllocator::Repaint() {
   if (!lastFrame || !device) return S_FALSE;
 
   // A pending margin request is left to the next frame: it may need a new device.
-  TakeUpTurnAndLayout(requests.Read());
+  TakeUpPictureRequests(requests.Read());
   VMR9PresentationInfo info{};
   info.lpSurf = lastFrame.Get();
   info.szAspectRatio = lastAspectRatio;
@@ -32,6 +33,12 @@ HRESULT CAllocator::Rotate(std::int32_t newRotation) {
 HRESULT CAllocator::SetLayout(const scene::Layout& layout) {
   if (!scene::IsValidLayout(layout)) return E_INVALIDARG;
   requests.RequestLayout(layout);
+  return S_OK;
+}
+
+HRESULT CAllocator::SetColourSpace(std::uint32_t matrix, std::uint32_t range) {
+  if (!scene::IsColourMatrix(matrix) || !scene::IsColourRange(range)) return E_INVALIDARG;
+  requests.RequestColourSpace(matrix, range);
   return S_OK;
 }
 

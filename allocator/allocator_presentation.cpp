@@ -1,6 +1,7 @@
 // Presentation: every frame is drawn, or the device is made anew when the window's
 // client area or the adapter's monitor has changed or the device was lost.
 #include "allocator/allocator.h"
+#include "allocator/connection_colour.h"
 
 namespace vexturn::allocator {
 
@@ -23,7 +24,16 @@ class FramePresenting {
 }  // namespace
 
 HRESULT CAllocator::StartPresenting(DWORD_PTR /*userId*/) {
+  // The system's renderer may allocate before its connection is complete (Wine's
+  // answers "not connected" inside InitializeDevice); by the time it presents
+  // the connection can be asked. Only what it says is taken: a refusal here keeps
+  // the allocation's answer. Asked before the lock: it calls into the renderer.
+  const FormatColour colour = ReadConnectionColour(notify.Get());
   const LockHolder hold(lock);
+  if (colour != FormatColour{}) {
+    colourHints.matrix = colour.matrix;
+    colourHints.range = colour.range;
+  }
   return device ? S_OK : E_FAIL;
 }
 
@@ -49,7 +59,7 @@ HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* pre
     return RecreateDevice();
   }
 
-  TakeUpTurnAndLayout(asked);
+  TakeUpPictureRequests(asked);
   const HRESULT hr = RenderFrame(presInfo, true);
   if (SUCCEEDED(hr)) RememberFrame(*presInfo);
   if (hr != D3DERR_DEVICELOST) return hr;

@@ -4,6 +4,7 @@
 //   is dropped), even when it repeats the margin the scene already has;
 // - a turn or a layout never needs a new device: the next frame or repaint gives
 //   it to the scene on the device it has;
+// - a colour space needs none either: the next frame or repaint converts with it;
 // - a repaint leaves a margin request to the next frame, which may make a device.
 #include "allocator/allocator.h"
 
@@ -30,7 +31,7 @@ HRESULT CAllocator::TakeUpMargin(const HostRequestRecord& asked, bool& newDevice
   return S_OK;
 }
 
-void CAllocator::TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept {
+void CAllocator::TakeUpPictureRequests(const HostRequestRecord& asked) noexcept {
   if (asked.layoutSerial != takenUp.layout) {
     // Only recorded in the scene: the drawing acts on it.
     scene.SetLayout(asked.layout);
@@ -41,6 +42,12 @@ void CAllocator::TakeUpTurnAndLayout(const HostRequestRecord& asked) noexcept {
     rotation = asked.rotation;
     scene.Rotate(rotation);
     takenUp.rotation = asked.rotationSerial;
+  }
+  if (asked.colourSpaceSerial != takenUp.colourSpace) {
+    // Matrix and range together, as the host sent them.
+    colourMatrix = asked.colourMatrix;
+    colourRange = asked.colourRange;
+    takenUp.colourSpace = asked.colourSpaceSerial;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "allocator/allocator.h"
+#include "allocator/connection_colour.h"
 
 namespace vexturn::allocator {
 
@@ -65,11 +66,14 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
   // There is no first entry to hand over for zero buffers.
   if (*numBuffers == 0) return E_INVALIDARG;
   if (!notify || !device) return E_FAIL;
+  // Asked of the renderer before the lock is taken: it calls into the renderer's filter.
+  const scene::ColourHints hints = AllocationColourHints(notify.Get(), *allocInfo);
   {
     // The scene changes below without the lock; a repaint from the host's thread
     // must find no frame to draw from then on.
     const LockHolder hold(lock);
     lastFrame.Reset();
+    colourHints = hints;
   }
 
   D3DCAPS9 caps{};

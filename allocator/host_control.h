@@ -24,6 +24,9 @@ struct IHostControl : IUnknown {
   // Records the layout for the next frame or repaint; E_INVALIDARG for a field
   // outside its values, and then nothing changes.
   virtual HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) = 0;
+  // Records the matrix and range of YUV frames for the next frame or repaint;
+  // E_INVALIDARG for either outside its constants, and then nothing changes.
+  virtual HRESULT STDMETHODCALLTYPE SetColourSpace(std::uint32_t matrix, std::uint32_t range) = 0;
 
  protected:
   ~IHostControl() = default;

@@ -22,6 +22,13 @@ void HostRequests::RequestLayout(const scene::Layout& layout) noexcept {
   ++record_.layoutSerial;
 }
 
+void HostRequests::RequestColourSpace(std::uint32_t matrix, std::uint32_t range) noexcept {
+  const LockHolder hold(lock_);
+  record_.colourMatrix = matrix;
+  record_.colourRange = range;
+  ++record_.colourSpaceSerial;
+}
+
 HostRequestRecord HostRequests::Read() const noexcept {
   const LockHolder hold(lock_);
   return record_;

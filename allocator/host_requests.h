@@ -1,12 +1,14 @@
 // What the host asks of an allocator while it plays: a new bottom margin, a turn,
-// a layout. The host's threads record each request here; frames and repaints take
-// the record up. Nothing here waits for a frame: the record has a small lock of
-// its own, held only to copy a few words, never the allocator's frame lock.
+// a layout, a colour space. The host's threads record each request here; frames
+// and repaints take the record up. Nothing here waits for a frame: the record has
+// a small lock of its own, held only to copy a few words, never the allocator's
+// frame lock.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/runtime.h"
+#include "scene/colour_space.h"
 #include "scene/layout.h"
 
 namespace vexturn::allocator {
@@ -29,6 +31,10 @@ struct HostRequestRecord {
   std::int32_t rotation = 0;
   std::uint32_t layoutSerial = 0;
   scene::Layout layout;
+  // The matrix and range YUV frames are converted with (AUTO until the host chooses).
+  std::uint32_t colourSpaceSerial = 0;
+  std::uint32_t colourMatrix = scene::kMatrixAuto;
+  std::uint32_t colourRange = scene::kRangeAuto;
 };
 
 // The serials of the requests someone has acted on, one per kind.
@@ -36,6 +42,7 @@ struct RequestSerials {
   std::uint32_t margin = 0;
   std::uint32_t rotation = 0;
   std::uint32_t layout = 0;
+  std::uint32_t colourSpace = 0;
 };
 
 // The host's requests, recorded from any thread. Lock order: this lock is only
@@ -46,6 +53,8 @@ class HostRequests {
   void RequestMargin(std::int32_t margin) noexcept;
   void RequestRotation(std::int32_t rotation) noexcept;
   void RequestLayout(const scene::Layout& layout) noexcept;
+  // Matrix and range travel together: a frame never sees one without the other.
+  void RequestColourSpace(std::uint32_t matrix, std::uint32_t range) noexcept;
   // A copy of the record as it stands.
   HostRequestRecord Read() const noexcept;
 

@@ -274,3 +274,6 @@ BOOL WINAPI GetClientRect(HWND, RECT* rect) {
 }
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT) { return &vexturn::bench::TheObjects().direct3d; }
+
+// The renderer stand-in offers no filter, so nothing is ever handed back.
+void WINAPI CoTaskMemFree(void*) {}

@@ -132,8 +132,8 @@ e2e_case(win32 rotate-90-0-270     --rotation 90 --margin 100 --frames 24 --rota
 e2e_case(win64 repaint-while-playing --rotation 90 --margin 60 --frames 20 --resize 1000x500@8 --resize 700x700@14 --repaint)
 
 # The window's thread sends every request (VexturnResize, VexturnRotate, VexturnSetLayout,
-# VexturnRepaint, each repeating the values in force) about once a millisecond while the
-# renderer presents expensive frames back to back: a 1920x1080 picture turned, as fast
+# VexturnSetColorSpace, each repeating the values in force) about once a millisecond
+# while the renderer presents expensive frames back to back: a 1920x1080 picture turned, as fast
 # as the renderer takes it, for a couple of seconds. Each export's slowest call is
 # judged; the picture is the one without the requests.
 e2e_case(win64 request-storm --rotation 90 --video 1920x1080 --window 600x800 --frames 240 --request-storm)
@@ -262,6 +262,13 @@ e2e_file_case(win32 file-pause          mjpeg-320x240.avi 320x240 30 --rotation 
 # window is gone, and the player tears the graph down and ends by itself (the test
 # pattern stops before the frame named, so exactly 8 frames come before it).
 e2e_case(win64 host-close-window        --rotation 90 --frames 20 --close-window @8)
+# The host's colour space, right after LoadVexturn and again while playing (with a
+# repaint after it): every call answers S_OK (a failure gives the player exit code
+# 1), and RGB frames are never converted, so the picture is the one without them.
+e2e_case(win64 host-color-space --rotation 90 --margin 100 --frames 16 --color-space bt709,full
+         --color-space bt601,limited@8 --repaint)
+e2e_case(win32 host-color-space --rotation 90 --margin 100 --frames 16 --color-space auto,full
+         --color-space bt709,auto@8 --repaint)
 e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 270 --close-window @10)
 # Four windows at once, four formats (RGB32, YUY2, Motion JPEG, RGB24: two become
 # textures, two take the copy path), each with its own graph and presenter, each

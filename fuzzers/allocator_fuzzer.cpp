@@ -95,7 +95,7 @@ constexpr const char* kFailableCalls[] = {
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
-    "CreateAdditionalSwapChain",
+    "CreateAdditionalSwapChain", "EnumPins", "Next",         "QueryDirection",     "ConnectionMediaType",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
@@ -165,7 +165,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 26) {
+    switch (input.Byte() % 27) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -191,7 +191,8 @@ class Session {
       case 22: return Repaint(input);
       case 23: return Rotate(input);
       case 24: return SetLayout(input);
-      default: return LeaveScalingToPresent(input);
+      case 25: return LeaveScalingToPresent(input);
+      default: return SetColorSpace(input);
     }
   }
 
@@ -290,6 +291,39 @@ class Session {
     if (hr != expected) Finding("VexturnSetLayout answered another code than its record calls for");
     if (platform_.FailableCallCount() != callsBefore) Finding("VexturnSetLayout called the platform");
     if (DevicesMade() != devices) Finding("VexturnSetLayout made a device");
+  }
+
+  // A colour space is only recorded, as a pair: it answers as its values call
+  // for, asks nothing of the platform, makes no device, and a refused one leaves
+  // the record as it was.
+  void SetColorSpace(Input& input) {
+    const bool plausible = input.Flag();
+    const std::uint32_t matrix = plausible ? input.Byte() % 4 : input.Word();
+    const std::uint32_t range = plausible ? input.Byte() % 4 : input.Word();
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    const allocator::HostRequestRecord before =
+        allocator == nullptr ? allocator::HostRequestRecord{}
+                             : AllocatorTestAccess::requested(AllocatorTestAccess::Of(allocator));
+    const std::size_t devices = DevicesMade();
+    const int callsBefore = platform_.FailableCallCount();
+    const HRESULT hr = VexturnSetColorSpace(allocator, matrix, range);
+    Trace("VexturnSetColorSpace", hr, static_cast<long long>(matrix) * 16 + range);
+    const bool valid = matrix <= scene::kMatrixBt709 && range <= scene::kRangeFull;
+    const HRESULT expected = allocator == nullptr ? E_FAIL : valid ? S_OK : E_INVALIDARG;
+    if (hr != expected) Finding("VexturnSetColorSpace answered another code than its values call for");
+    if (platform_.FailableCallCount() != callsBefore) Finding("VexturnSetColorSpace called the platform");
+    if (DevicesMade() != devices) Finding("VexturnSetColorSpace made a device");
+    if (allocator == nullptr) return;
+    const allocator::HostRequestRecord after = AllocatorTestAccess::requested(AllocatorTestAccess::Of(allocator));
+    const bool recorded = after.colourSpaceSerial == before.colourSpaceSerial + 1 && after.colourMatrix == matrix &&
+                          after.colourRange == range;
+    const bool unchanged = after.colourSpaceSerial == before.colourSpaceSerial &&
+                           after.colourMatrix == before.colourMatrix && after.colourRange == before.colourRange;
+    if (hr == S_OK ? !recorded : !unchanged) {
+      Finding("VexturnSetColorSpace recorded another colour space than it answered");
+    }
   }
 
   std::size_t DevicesMade() const {

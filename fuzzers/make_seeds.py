@@ -6,6 +6,7 @@ import struct
 
 X8R8G8B8, YUY2, R8G8B8 = 0, 3, 7  # indices into the fuzzer's formats
 ROT0, ROT90, ROT180, ROT270, ROT45 = 0, 1, 2, 3, 4  # indices into its rotations
+AUTO, BT601, BT709, LIMITED, FULL = 0, 1, 2, 1, 2  # the host's matrices and ranges
 CREATE_DEVICE, CHANGE_DEVICE, SET_DEVICE, ALLOCATE = 6, 36, 35, 37  # its failable calls
 E_FAIL, DEVICELOST = 0, 4      # its failure codes
 LEVEL_LOST, LEVEL_NOTRESET = 1, 2
@@ -115,6 +116,14 @@ def leave_scaling_to_present(leave=1):
     return [25, leave]
 
 
+def set_color_space(matrix=AUTO, colour_range=AUTO):
+    return [26, 1, matrix, colour_range, 1]
+
+
+def set_color_space_refused():
+    return [26, 0, *struct.pack("<I", 3), *struct.pack("<I", 0xFFFFFFFF), 1]  # matrix 3, range all ones
+
+
 def releases():
     return [18, 19, 0]
 
@@ -156,6 +165,11 @@ SEEDS = {
     + allocate(640, 480) + surfaces() + start() + frames(3) + set_layout(0) + frames(2) + set_layout(1) + frames(1)
     + resize_window(1000, 500) + frames(1) + repaint() + rotate(ROT90) + frames(1) + rotate(ROT0) + frames(1)
     + lose_device(LEVEL_NOTRESET) + frames(2) + allocate(640, 480) + surfaces() + frames(2) + releases(),
+    "colour_space": set_color_space(BT709, FULL) + attach() + set_color_space(BT601, LIMITED)
+    + refuse_as_textures(YUY2) + allocate(1280, 720, YUY2) + surfaces() + start() + frames(2)
+    + set_color_space_refused() + frames(1) + set_color_space(BT709, AUTO) + repaint() + resize_window(800, 600)
+    + resize(40) + set_color_space(AUTO, FULL) + frames(2) + allocate(1280, 720, YUY2) + surfaces() + frames(1)
+    + set_color_space() + releases(),
     "out_of_order": frames(1) + attach() + frames(1) + [4, 20, 1] + resize_out_of_range() + allocate(nulls=1)
     + allocate(nulls=2) + allocate(count=0) + [9, 0, 0] + terminate() + frames(1, surface=0) + surfaces(5)
     + [19, 0] + frames(2) + [18],

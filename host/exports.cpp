@@ -1,6 +1,7 @@
 // LoadVexturn attaches a new allocator-presenter to a renderer; VexturnResize
-// sends it a new bottom margin, VexturnRepaint has it draw its last frame again
-// VexturnRotate turns its picture and VexturnSetLayout lays it out.
+// sends it a new bottom margin, VexturnRepaint has it draw its last frame again,
+// VexturnRotate turns its picture, VexturnSetLayout lays it out and
+// VexturnSetColorSpace says how its YUV frames are converted.
 #include "host/exports.h"
 
 #include <cstring>
@@ -91,4 +92,12 @@ extern "C" HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, con
   std::memcpy(&given, layout, sizeof given);
   if (given.size != vexturn::host::kLayoutSize) return E_INVALIDARG;
   return control->SetLayout(vexturn::scene::Layout{given.fit, given.margin, given.mirror, given.background});
+}
+
+extern "C" HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, std::uint32_t matrix,
+                                               std::uint32_t range) {
+  if (allocator == nullptr) return E_FAIL;
+  const ComPtr<IHostControl> control = HostControlOf(allocator);
+  if (!control) return E_NOINTERFACE;
+  return control->SetColourSpace(matrix, range);
 }

@@ -92,11 +92,34 @@ typedef struct VexturnLayout {
  * (nothing changes). */
 HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout* layout);
 
+/* The matrix and the range a YUV frame is converted to RGB with; see
+ * VexturnSetColorSpace. BT.2020 and other matrices are not supported. */
+#define VEXTURN_MATRIX_AUTO 0  /* the connection's, else BT.709 above 1024x576, else BT.601 */
+#define VEXTURN_MATRIX_BT601 1 /* ITU-R BT.601: standard-definition video */
+#define VEXTURN_MATRIX_BT709 2 /* ITU-R BT.709: high-definition video */
+#define VEXTURN_RANGE_AUTO 0    /* the connection's, else limited */
+#define VEXTURN_RANGE_LIMITED 1 /* luma 16..235, chroma 16..240: broadcast and most files */
+#define VEXTURN_RANGE_FULL 2    /* 0..255: JPEG-family sources (MJPEG and the like) */
+
+/* Sets the matrix and the range that YUV frames are converted with, from the
+ * next frame or repaint on; no new device is made, and the call never waits for
+ * a frame. Under AUTO each of the two is the colour information of the
+ * renderer's connection where its format carries one (a VIDEOINFOHEADER2's
+ * extended format); else the matrix is BT.709 for a video whose native size is
+ * wider than 1024 or taller than 576 pixels and BT.601 otherwise, and the range
+ * is limited. The renderer cannot tell a JPEG-family source's full range: the
+ * host says VEXTURN_RANGE_FULL for one. RGB frames are never converted, whatever
+ * is set. BT.2020 and other matrices are not supported. E_FAIL for a null
+ * allocator, E_NOINTERFACE for a pointer that is not one of ours, E_INVALIDARG
+ * for a `matrix` or `range` outside its constants (nothing changes). */
+HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32 matrix, UINT32 range);
+
 typedef HRESULT(WINAPI* LoadVexturnFunction)(HWND, INT, INT, IUnknown*, IVMRSurfaceAllocator9**);
 typedef HRESULT(WINAPI* VexturnResizeFunction)(IVMRSurfaceAllocator9*, INT);
 typedef HRESULT(WINAPI* VexturnRepaintFunction)(IVMRSurfaceAllocator9*);
 typedef HRESULT(WINAPI* VexturnRotateFunction)(IVMRSurfaceAllocator9*, INT);
 typedef HRESULT(WINAPI* VexturnSetLayoutFunction)(IVMRSurfaceAllocator9*, const VexturnLayout*);
+typedef HRESULT(WINAPI* VexturnSetColorSpaceFunction)(IVMRSurfaceAllocator9*, UINT32, UINT32);
 
 #ifdef __cplusplus
 }

@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # Each DLL exports exactly LoadVexturn (1), VexturnResize (2), DllMain (3),
-# VexturnRepaint (4), VexturnRotate (5) and VexturnSetLayout (6), undecorated, and imports only DLLs
-# that Windows itself ships.
+# VexturnRepaint (4), VexturnRotate (5), VexturnSetLayout (6) and VexturnSetColorSpace (7),
+# undecorated, and imports only DLLs that Windows itself ships.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/pe_tables.sh"
 status=0
 for dll in "$@"; do
   exports="$(pe_exports "$dll")"
   base="$(pe_ordinal_base "$dll")"
-  expected=$'0 LoadVexturn\n1 VexturnResize\n2 DllMain\n3 VexturnRepaint\n4 VexturnRotate\n5 VexturnSetLayout'
+  expected=$'0 LoadVexturn\n1 VexturnResize\n2 DllMain\n3 VexturnRepaint\n4 VexturnRotate\n5 VexturnSetLayout\n6 VexturnSetColorSpace'
   if [ "$exports" != "$expected" ] || [ "$base" != "1" ]; then
     echo "FAIL $dll: exports (index name, ordinal base $base):"; printf '%s\n' "$exports"; status=1
   fi
   imports="$(pe_imported_dlls "$dll" | tr '\n' ' ')"
   for import in $imports; do
     case "$import" in
-      d3d9.dll|kernel32.dll|user32.dll|msvcrt.dll) ;;
+      d3d9.dll|kernel32.dll|user32.dll|ole32.dll|msvcrt.dll) ;;
       *) echo "FAIL $dll imports $import"; status=1 ;;
     esac
   done
-  [ "$status" -eq 0 ] && echo "ok $dll: LoadVexturn@1 VexturnResize@2 DllMain@3 VexturnRepaint@4 VexturnRotate@5 VexturnSetLayout@6; imports: $imports"
+  [ "$status" -eq 0 ] && echo "ok $dll: LoadVexturn@1 VexturnResize@2 DllMain@3 VexturnRepaint@4 VexturnRotate@5 VexturnSetLayout@6 VexturnSetColorSpace@7; imports: $imports"
 done
 exit "$status"

@@ -8,7 +8,7 @@
 namespace e2e {
 namespace {
 
-const char* const kRequestExports[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout"};
+const char* const kRequestExports[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout", "VexturnSetColorSpace"};
 
 const RequestWorst* LineOf(const std::vector<RequestWorst>& lines, const std::string& exportName) {
   for (const RequestWorst& line : lines) {
@@ -44,49 +44,63 @@ int RequestStormSelfTest() {
     const char* output;
     bool sound;
   } rows[] = {
-      {"all three called, none slow",
+      {"all four called, none slow",
        "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1234 worst_us=9 slow=0\n",
        true},
       {"a scheduler's stall: one slow call in a thousand",
        "request_worst export=VexturnResize calls=1000 worst_us=15627 slow=1\n"
        "request_worst export=VexturnRotate calls=1000 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=1000 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=1000 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1000 worst_us=9 slow=0\n",
        true},
       {"one slow call in a hundred, at the limit",
        "request_worst export=VexturnResize calls=600 worst_us=3000 slow=6\n"
        "request_worst export=VexturnRotate calls=600 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=600 worst_us=9 slow=0\n",
        true},
       {"one slow call more than one in a hundred",
        "request_worst export=VexturnResize calls=600 worst_us=3000 slow=7\n"
        "request_worst export=VexturnRotate calls=600 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=600 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=600 worst_us=9 slow=0\n",
        false},
       {"waiting for the frames: a third of the calls slow",
        "request_worst export=VexturnResize calls=657 worst_us=9200 slow=216\n"
        "request_worst export=VexturnRotate calls=657 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=657 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=657 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=657 worst_us=9 slow=0\n",
        false},
       {"one export's line missing",
        "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
-       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n",
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1234 worst_us=9 slow=0\n",
+       false},
+      {"the colour space's line missing",
+       "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
+       "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
        false},
       {"one export never called",
        "request_worst export=VexturnResize calls=1234 worst_us=37 slow=0\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=0 worst_us=0 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=0 worst_us=0 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1234 worst_us=9 slow=0\n",
        false},
       {"no count of slow calls",
        "request_worst export=VexturnResize calls=1234 worst_us=37\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1234 worst_us=9 slow=0\n",
        false},
       {"a time that is not a count",
        "request_worst export=VexturnResize calls=1234 worst_us=-5 slow=0\n"
        "request_worst export=VexturnRotate calls=1234 worst_us=12 slow=0\n"
-       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n",
+       "request_worst export=VexturnSetLayout calls=1234 worst_us=45 slow=0\n"
+       "request_worst export=VexturnSetColorSpace calls=1234 worst_us=9 slow=0\n",
        false},
   };
   int wrong = 0;

@@ -1,7 +1,8 @@
 // The host's requests never wait for a frame (--request-storm): while the renderer
-// presents frames, the window's thread calls VexturnResize, VexturnRotate and
-// VexturnSetLayout in a loop, each repeating the case's own values, and the player
-// prints each export's slowest call (request_worst lines).
+// presents frames, the window's thread calls VexturnResize, VexturnRotate,
+// VexturnSetLayout and VexturnSetColorSpace in a loop, each repeating the case's
+// own values, and the player prints each export's slowest call (request_worst
+// lines).
 #pragma once
 
 #include <vector>
@@ -24,7 +25,7 @@ constexpr long kRequestWorstBoundUs = 2000;
 // does; a call that waits for frames does so again and again.
 constexpr long kSlowCallsPerHundred = 1;
 
-// Each of the three exports has its line, was called at least once, and at most
+// Each of the four exports has its line, was called at least once, and at most
 // one in a hundred of its calls took longer than kRequestWorstBoundUs; their
 // figures (the slowest call among them) as notes.
 Findings CheckRequestStorm(const std::vector<RequestWorst>& lines);

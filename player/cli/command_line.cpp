@@ -96,6 +96,10 @@ bool FinishOptions(Options& options, std::string& error) {
     error = "--fit, --margin-mode, --mirror, --background and --layout are vexturn's (--presenter vexturn)";
     return false;
   }
+  if ((options.colourSpaceGiven || !options.colourSpaces.empty()) && options.presenter != PresenterKind::Vexturn) {
+    error = "--color-space is vexturn's (--presenter vexturn)";
+    return false;
+  }
   if (options.sourceRectGiven && options.presenter != PresenterKind::Builtin) {
     error = "--source-rect is the renderer's own presenter's (--presenter builtin)";
     return false;

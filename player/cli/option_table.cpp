@@ -129,6 +129,19 @@ bool ParseLayoutKeys(const std::string& text, LayoutEvent& event) {
   }
 }
 
+// "bt709,full": a matrix (auto|bt601|bt709), a comma, a range (auto|limited|full).
+bool ParseColourSpace(const std::string& text, ColourSpaceArg& space) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const bool matrix = Choose<UINT32>(
+      text.substr(0, comma), space.matrix,
+      {{"auto", VEXTURN_MATRIX_AUTO}, {"bt601", VEXTURN_MATRIX_BT601}, {"bt709", VEXTURN_MATRIX_BT709}});
+  return matrix && Choose<UINT32>(text.substr(comma + 1), space.range,
+                                  {{"auto", VEXTURN_RANGE_AUTO},
+                                   {"limited", VEXTURN_RANGE_LIMITED},
+                                   {"full", VEXTURN_RANGE_FULL}});
+}
+
 // The kinds of argument that many options share.
 template <bool Options::*Field>
 bool Flag(const std::string& /*value*/, Options& options) {
@@ -302,15 +315,30 @@ const OptionRow kOptions[] = {
        options.layouts.push_back(event);
        return true;
      }},
+    {"--color-space", "MATRIX,RANGE[@FRAME]",
+     "VexturnSetColorSpace after LoadVexturn, or before FRAME\n"
+     "(repeatable); MATRIX auto|bt601|bt709, RANGE auto|limited|full\n"
+     "[auto,auto]",
+     [](const std::string& value, Options& options) {
+       if (value.find('@') == std::string::npos) {
+         options.colourSpaceGiven = true;
+         return ParseColourSpace(value, options.colourSpace);
+       }
+       ColourSpaceEvent event;
+       std::string space;
+       if (!SplitAt(value, space, event.frame) || !ParseColourSpace(space, event.space)) return false;
+       options.colourSpaces.push_back(event);
+       return true;
+     }},
     {"--repaint", nullptr,
-     "VexturnRepaint on WM_PAINT and after every resize, turn and\n"
-     "layout",
+     "VexturnRepaint on WM_PAINT and after every resize, turn,\n"
+     "layout and colour space",
      Flag<&Options::repaint>},
     {"--request-storm", nullptr,
      "vmr9, vexturn: while the frames are presented, the window's\n"
      "thread calls VexturnResize, VexturnRotate, VexturnSetLayout and\n"
-     "VexturnRepaint about once a millisecond with the values asked\n"
-     "for so far, timing each; prints for each export\n"
+     "VexturnSetColorSpace about once a millisecond with the values\n"
+     "asked for so far, timing each; prints for each export\n"
      "request_worst export=NAME calls=N worst_us=U",
      Flag<&Options::requestStorm>},
     {"--paused-screenshot", nullptr,

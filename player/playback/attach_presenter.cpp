@@ -1,7 +1,8 @@
 // Attaching a presenter to a renderer. vexturn.dll (LoadVexturn): through the
 // counting layer, or with the renderer itself (--direct) or a null one; the handle it
 // is given can be one that names no window (--invalid-window). The host's layout
-// follows at once when one was asked for (VexturnSetLayout). The player's null
+// and colour space follow at once when asked for (VexturnSetLayout,
+// VexturnSetColorSpace). The player's null
 // presenter (--presenter null) goes through the counting layer the same way, on
 // the system's renderer and on the scripted one.
 #include <cstdio>
@@ -42,6 +43,10 @@ HRESULT AttachPresenter(Session& session, IUnknown* renderer, IVMRSurfaceAllocat
   if (SUCCEEDED(hr) && options.layoutGiven) {
     hr = session.library.SetLayout(*allocator, options.layout);
     std::printf("layout_hr=%s\n", HexResult(hr).c_str());
+  }
+  if (SUCCEEDED(hr) && options.colourSpaceGiven) {
+    hr = session.library.SetColorSpace(*allocator, options.colourSpace.matrix, options.colourSpace.range);
+    std::printf("color_space_hr=%s\n", HexResult(hr).c_str());
   }
   std::fflush(stdout);
   return hr;

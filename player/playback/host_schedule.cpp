@@ -1,5 +1,6 @@
-// Running the host's schedule: its resizes, margin requests, turns, graph and
-// window actions and repaints, each before the frame it names.
+// Running the host's schedule: its resizes, margin requests, turns, layouts,
+// colour spaces, graph and window actions and repaints, each before the frame it
+// names.
 #include "playback/host_schedule.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@ HostSchedule::HostSchedule(const Options& options, PlayerWindow& window, const P
       layout_(options.layout),
       margin_(options.margin),
       rotation_(options.rotation),
+      colourSpace_(options.colourSpace),
       stats_(stats) {
   request_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   served_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -79,6 +81,9 @@ bool HostSchedule::HasEvents(int frame) const {
     if (event.frame == frame) return true;
   }
   for (const auto& event : options_.layouts) {
+    if (event.frame == frame) return true;
+  }
+  for (const auto& event : options_.colourSpaces) {
     if (event.frame == frame) return true;
   }
   return false;
@@ -142,6 +147,17 @@ bool HostSchedule::RunEvents(int frame) {
   if (options_.repaint && turned) Repaint("after the turn");
   // The layouts likewise; those of the screenshot's pause are made in it.
   if (!ResizesInPause(frame) && RunLayouts(frame, ok) && options_.repaint) Repaint("after the layout");
+  bool converted = false;
+  for (const auto& event : options_.colourSpaces) {
+    if (event.frame != frame) continue;
+    const HRESULT hr = library_.SetColorSpace(allocator_, event.space.matrix, event.space.range);
+    Log("frame %d: VexturnSetColorSpace(%u, %u) -> %s", frame, static_cast<unsigned>(event.space.matrix),
+        static_cast<unsigned>(event.space.range), HexResult(hr).c_str());
+    if (SUCCEEDED(hr)) colourSpace_ = event.space;
+    ok = ok && SUCCEEDED(hr);
+    converted = true;
+  }
+  if (options_.repaint && converted) Repaint("after the colour space");
   for (const auto& event : options_.marginRequests) {
     if (event.frame != frame) continue;
     const HRESULT hr = library_.Resize(allocator_, event.margin);

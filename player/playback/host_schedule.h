@@ -1,9 +1,10 @@
 // The host's own doings before given frames: resizing its window, sending margin
-// requests (VexturnResize), turns (VexturnRotate) and layouts (VexturnSetLayout),
+// requests (VexturnResize), turns (VexturnRotate), layouts (VexturnSetLayout) and
+// colour spaces (VexturnSetColorSpace),
 // the everyday actions on its graph and its window (stop and run, pause, seek to
 // the start, minimise, destroy the window), and with --repaint having the presenter
 // draw its last frame again (VexturnRepaint) on WM_PAINT and after every resize,
-// turn and layout, always on the host's (the window's) thread.
+// turn, layout and colour space, always on the host's (the window's) thread.
 #pragma once
 
 #include "common/windows_headers.h"
@@ -64,11 +65,12 @@ class HostSchedule final : public FrameGate {
   // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
   void PrintRepaints() const;
   // What the host has asked the presenter for so far (at first LoadVexturn's margin
-  // and turn and the options' layout): the margin and turn last accepted, the layout
-  // last sent.
+  // and turn and the options' layout and colour space): the margin, turn and colour
+  // space last accepted, the layout last sent.
   int Margin() const { return margin_; }
   int Rotation() const { return rotation_; }
   const VexturnLayout& Layout() const { return layout_; }
+  const ColourSpaceArg& ColourSpace() const { return colourSpace_; }
 
  private:
   const Options& options_;
@@ -77,6 +79,7 @@ class HostSchedule final : public FrameGate {
   VexturnLayout layout_;  // the layout last asked for (--layout keys left out keep it)
   int margin_;
   int rotation_;
+  ColourSpaceArg colourSpace_;
   bool RunActions(int frame);
   // The resizes before `frame` (and in a pause its layouts), then (--repaint) a
   // repaint, which must draw when `paused`. False if one failed.

@@ -54,6 +54,17 @@ struct LayoutEvent {
   void ApplyTo(VexturnLayout& layout) const;
 };
 
+// --color-space MATRIX,RANGE: the arguments of VexturnSetColorSpace; with @FRAME,
+// the call before that frame.
+struct ColourSpaceArg {
+  UINT32 matrix = VEXTURN_MATRIX_AUTO;
+  UINT32 range = VEXTURN_RANGE_AUTO;
+};
+struct ColourSpaceEvent {
+  ColourSpaceArg space;
+  int frame = 0;
+};
+
 enum class RendererKind { Vmr9, Scripted, None };
 // Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
 // windowless presenter, or the player's null presenter (surfaces, no drawing).
@@ -80,7 +91,12 @@ struct Options {
   bool layoutGiven = false;
   VexturnLayout layout = VEXTURN_LAYOUT_INIT;
   std::vector<LayoutEvent> layouts;  // VexturnSetLayout before given frames
-  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize, turn and layout
+  // --color-space without a frame: VexturnSetColorSpace right after LoadVexturn,
+  // only when given (else the library's own AUTO).
+  bool colourSpaceGiven = false;
+  ColourSpaceArg colourSpace;
+  std::vector<ColourSpaceEvent> colourSpaces;  // VexturnSetColorSpace before given frames
+  bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize, turn, layout and colour space
   // The window's thread calls every request export about once a millisecond while
   // the frames are presented, timing each call (playback/request_storm.h).
   bool requestStorm = false;

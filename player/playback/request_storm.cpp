@@ -1,4 +1,4 @@
-// The request storm's rounds: the three request exports called from the window's thread,
+// The request storm's rounds: the four request exports called from the window's thread,
 // each timed, and the slowest call of each printed.
 #include "playback/request_storm.h"
 
@@ -15,7 +15,7 @@ LONGLONG Now() {
   return counter.QuadPart;
 }
 
-constexpr const char* kExportNames[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout"};
+constexpr const char* kExportNames[] = {"VexturnResize", "VexturnRotate", "VexturnSetLayout", "VexturnSetColorSpace"};
 
 }  // namespace
 
@@ -55,13 +55,18 @@ bool RequestStorm::RunRoundIfDue(IVMRSurfaceAllocator9* allocator) {
   const int margin = schedule_.Margin();
   const int rotation = schedule_.Rotation();
   const VexturnLayout layout = schedule_.Layout();
+  const ColourSpaceArg space = schedule_.ColourSpace();
   LONGLONG ticks = 0;
   const HRESULT resized = Timed(kResize, ticks, [&] { return library_.Resize(allocator, margin); });
   const HRESULT rotated = Timed(kRotate, ticks, [&] { return library_.Rotate(allocator, rotation); });
   const HRESULT laidOut = Timed(kSetLayout, ticks, [&] { return library_.SetLayout(allocator, layout); });
-  if (FAILED(resized) || FAILED(rotated) || FAILED(laidOut)) {
-    Log("request storm: VexturnResize(%d) -> %s, VexturnRotate(%d) -> %s, VexturnSetLayout -> %s", margin,
-        HexResult(resized).c_str(), rotation, HexResult(rotated).c_str(), HexResult(laidOut).c_str());
+  const HRESULT converted =
+      Timed(kSetColorSpace, ticks, [&] { return library_.SetColorSpace(allocator, space.matrix, space.range); });
+  if (FAILED(resized) || FAILED(rotated) || FAILED(laidOut) || FAILED(converted)) {
+    Log("request storm: VexturnResize(%d) -> %s, VexturnRotate(%d) -> %s, VexturnSetLayout -> %s, "
+        "VexturnSetColorSpace(%u, %u) -> %s",
+        margin, HexResult(resized).c_str(), rotation, HexResult(rotated).c_str(), HexResult(laidOut).c_str(),
+        static_cast<unsigned>(space.matrix), static_cast<unsigned>(space.range), HexResult(converted).c_str());
     return false;
   }
   return true;

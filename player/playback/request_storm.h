@@ -1,11 +1,11 @@
 // --request-storm: the host's window thread sending every request while the
 // renderer presents, as a host's window procedure does on WM_SIZE: VexturnResize,
-// VexturnRotate and VexturnSetLayout in turn, about once a millisecond, each
-// repeating what the host has asked for so far (so the picture stays the one the
-// options ask for), each call timed with the performance counter. No repaint: a
-// repaint that finds the lock free draws a whole frame on the window's thread,
-// which is work, not a wait. At the end one line an export, its calls and its
-// slowest one, and how many took longer than 2 ms:
+// VexturnRotate, VexturnSetLayout and VexturnSetColorSpace in turn, about once a
+// millisecond, each repeating what the host has asked for so far (so the picture
+// stays the one the options ask for), each call timed with the performance
+// counter. No repaint: a repaint that finds the lock free draws a whole frame on
+// the window's thread, which is work, not a wait. At the end one line an export,
+// its calls and its slowest one, and how many took longer than 2 ms:
 //   request_worst export=VexturnResize calls=N worst_us=U slow=S
 #pragma once
 
@@ -24,9 +24,9 @@ class RequestStorm {
 
   // How long the window's thread may wait before the next round: 0 once it is due.
   DWORD MillisecondsToRound() const;
-  // The three calls to `allocator`, when a round is due. False if one failed.
+  // The four calls to `allocator`, when a round is due. False if one failed.
   bool RunRoundIfDue(IVMRSurfaceAllocator9* allocator);
-  // The three request_worst lines, on standard output.
+  // The four request_worst lines, on standard output.
   void Print() const;
 
  private:
@@ -41,7 +41,7 @@ class RequestStorm {
     LONGLONG worstTicks = 0;
     void Add(LONGLONG ticks, bool isSlow);
   };
-  enum Export { kResize, kRotate, kSetLayout, kExports };
+  enum Export { kResize, kRotate, kSetLayout, kSetColorSpace, kExports };
   // Calls `call`, timed as export `which`; its answer, and its time in `ticks`.
   template <typename Call>
   HRESULT Timed(Export which, LONGLONG& ticks, Call call);

@@ -20,9 +20,13 @@ bool PresenterLibrary::Load(const std::string& path, std::string& error) {
       reinterpret_cast<VexturnRotateFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnRotate")));
   setLayout_ = reinterpret_cast<VexturnSetLayoutFunction>(
       reinterpret_cast<void*>(GetProcAddress(module_, "VexturnSetLayout")));
-  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr || setLayout_ == nullptr) {
+  setColorSpace_ = reinterpret_cast<VexturnSetColorSpaceFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "VexturnSetColorSpace")));
+  if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr || setLayout_ == nullptr ||
+      setColorSpace_ == nullptr) {
     error = path +
-            " does not export LoadVexturn, VexturnResize, VexturnRepaint, VexturnRotate and VexturnSetLayout by name";
+            " does not export LoadVexturn, VexturnResize, VexturnRepaint, VexturnRotate, VexturnSetLayout and"
+            " VexturnSetColorSpace by name";
     return false;
   }
   return true;
@@ -47,6 +51,10 @@ HRESULT PresenterLibrary::SetLayout(IVMRSurfaceAllocator9* allocator, const Vext
   return setLayout_(allocator, &layout);
 }
 
+HRESULT PresenterLibrary::SetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32 matrix, UINT32 range) const {
+  return setColorSpace_(allocator, matrix, range);
+}
+
 void PresenterLibrary::Unload() {
   if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
@@ -55,6 +63,7 @@ void PresenterLibrary::Unload() {
   repaint_ = nullptr;
   rotate_ = nullptr;
   setLayout_ = nullptr;
+  setColorSpace_ = nullptr;
 }
 
 }  // namespace play

@@ -21,6 +21,7 @@ class PresenterLibrary {
   HRESULT Repaint(IVMRSurfaceAllocator9* allocator) const;
   HRESULT Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const;
   HRESULT SetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout& layout) const;
+  HRESULT SetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32 matrix, UINT32 range) const;
   // Unloads the DLL; only once nothing of it is alive any more.
   void Unload();
 
@@ -31,6 +32,7 @@ class PresenterLibrary {
   VexturnRepaintFunction repaint_ = nullptr;
   VexturnRotateFunction rotate_ = nullptr;
   VexturnSetLayoutFunction setLayout_ = nullptr;
+  VexturnSetColorSpaceFunction setColorSpace_ = nullptr;
 };
 
 }  // namespace play

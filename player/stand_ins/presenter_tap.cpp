@@ -51,6 +51,9 @@ HRESULT TapRenderer::QueryInterface(REFIID riid, void** object) {
     AddRef();
     return S_OK;
   }
+  // The renderer's filter itself, through which the presenter reads the
+  // connection's colours; the tap stands only between the allocation calls.
+  if (IsEqualIID(riid, __uuidof(IBaseFilter)) && identity_) return identity_->QueryInterface(riid, object);
   *object = nullptr;
   return E_NOINTERFACE;
 }

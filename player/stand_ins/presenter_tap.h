@@ -4,7 +4,8 @@
 // The host hands LoadVexturn a TapRenderer in place of the renderer. Its
 // IVMRSurfaceAllocatorNotify9 forwards to the renderer's; when the presenter
 // registers itself (AdviseSurfaceAllocator), the renderer is given a TapPresenter
-// that forwards to the presenter and counts. Nothing is changed on the way.
+// that forwards to the presenter and counts. Nothing is changed on the way; asked
+// for IBaseFilter, the tap hands out the renderer's own.
 //
 // On the system's renderer (ReportSurfaces) it prints for the end-to-end checker,
 // as the scripted renderer does itself, the platform's answers about each format the

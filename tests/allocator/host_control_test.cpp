@@ -1,6 +1,7 @@
 // The host's controls at run time: a repaint draws the last presented frame
 // again (or answers S_FALSE when there is none, or when it would have to wait),
-// and a rotation is recorded and taken up by the next frame or repaint.
+// and a rotation or a colour space is recorded and taken up by the next frame or
+// repaint.
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -350,6 +351,77 @@ TEST_F(HostControlTest, TurnIsTakenUpByAFrameWhoseDrawingFails) {
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);
   ExpectDrawn(kTurnedAboveTheMargin, 90);
   EXPECT_TRUE(Device().transforms.empty());
+}
+
+// --- colour space -----------------------------------------------------------------
+
+// Matrix and range as the drawing reads them: AUTO from the start, then the host's
+// from the first frame or repaint after its call, never earlier; a refused pair
+// (either value outside its constants) leaves both as they are.
+TEST_F(HostControlTest, ColourSpaceIsTakenUpByTheNextFrameOrRepaintAndARefusedOneChangesNothing) {
+  struct Step {
+    const char* name;
+    std::uint32_t matrix;
+    std::uint32_t range;
+    HRESULT expected;
+    bool byRepaint;  // taken up by a repaint instead of a frame
+    std::uint32_t drawnMatrix;
+    std::uint32_t drawnRange;
+  };
+  const Step steps[] = {
+      {"BT.709 full", scene::kMatrixBt709, scene::kRangeFull, S_OK, false, scene::kMatrixBt709, scene::kRangeFull},
+      {"BT.601 limited, by a repaint", scene::kMatrixBt601, scene::kRangeLimited, S_OK, true, scene::kMatrixBt601,
+       scene::kRangeLimited},
+      {"matrix 3", 3, scene::kRangeFull, E_INVALIDARG, false, scene::kMatrixBt601, scene::kRangeLimited},
+      {"range 3", scene::kMatrixBt709, 3, E_INVALIDARG, true, scene::kMatrixBt601, scene::kRangeLimited},
+      {"both all ones", 0xFFFFFFFFu, 0xFFFFFFFFu, E_INVALIDARG, false, scene::kMatrixBt601, scene::kRangeLimited},
+      {"back to AUTO", scene::kMatrixAuto, scene::kRangeAuto, S_OK, false, scene::kMatrixAuto, scene::kRangeAuto},
+      {"matrix only", scene::kMatrixBt709, scene::kRangeAuto, S_OK, true, scene::kMatrixBt709, scene::kRangeAuto},
+  };
+  StartPlaying(90);
+  CAllocator& allocator = Allocator();
+  EXPECT_EQ(Access::colourMatrix(allocator), scene::kMatrixAuto);
+  EXPECT_EQ(Access::colourRange(allocator), scene::kRangeAuto);
+  std::uint32_t shownMatrix = scene::kMatrixAuto;
+  std::uint32_t shownRange = scene::kRangeAuto;
+
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    platform.ClearLog();
+    EXPECT_EQ(session.SetColorSpace(step.matrix, step.range), step.expected);
+    EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
+    EXPECT_EQ(Access::colourSpacePending(allocator), step.expected == S_OK) << "a refused pair records nothing";
+    EXPECT_EQ(Access::colourMatrix(allocator), shownMatrix) << "not before the next frame or repaint";
+    EXPECT_EQ(Access::colourRange(allocator), shownRange);
+
+    ASSERT_EQ(step.byRepaint ? session.Repaint() : session.PresentFrame(kWide), S_OK);
+    EXPECT_FALSE(Access::colourSpacePending(allocator));
+    EXPECT_EQ(Access::colourMatrix(allocator), step.drawnMatrix);
+    EXPECT_EQ(Access::colourRange(allocator), step.drawnRange);
+    shownMatrix = step.drawnMatrix;
+    shownRange = step.drawnRange;
+  }
+  EXPECT_EQ(DevicesMade(), 1u) << "a colour space needs no new device";
+  EXPECT_EQ(Access::scene(allocator).Rotation(), 90) << "nor changes the picture's turn";
+}
+
+// A colour space sent while the device is made anew reaches the frames drawn on
+// the new device; one sent before the first frame is the first frame's.
+TEST_F(HostControlTest, ColourSpaceIsKeptAcrossANewDeviceAndBeforeTheFirstFrame) {
+  Attach(0, kMargin);
+  ASSERT_EQ(session.SetColorSpace(scene::kMatrixBt601, scene::kRangeFull), S_OK);
+  ASSERT_EQ(session.Allocate(AllocationInfo(1280, 720, D3DFMT_YUY2), 3), S_OK);
+  ASSERT_EQ(session.StartPresenting(), S_OK);
+  ASSERT_EQ(session.PresentFrame(kWide), S_OK);
+  EXPECT_EQ(Access::colourMatrix(Allocator()), scene::kMatrixBt601);
+  EXPECT_EQ(Access::colourRange(Allocator()), scene::kRangeFull);
+
+  AskForANewDevice();
+  ASSERT_EQ(session.SetColorSpace(scene::kMatrixBt709, scene::kRangeLimited), S_OK);
+  ASSERT_EQ(session.PresentFrames(2, kWide), S_OK);  // re-created, then allocated again and drawn
+  ASSERT_EQ(DevicesMade(), 2u);
+  EXPECT_EQ(Access::colourMatrix(Allocator()), scene::kMatrixBt709);
+  EXPECT_EQ(Access::colourRange(Allocator()), scene::kRangeLimited);
 }
 
 }  // namespace

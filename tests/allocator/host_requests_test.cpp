@@ -1,4 +1,4 @@
-// The host's requests (a margin, a turn, a layout) are recorded without waiting
+// The host's requests (a margin, a turn, a layout, a colour space) are recorded without waiting
 // for a frame and taken up by the next frame that comes after them: none lost,
 // none acted on twice, and a margin makes a new device only for a window whose
 // client area changed.
@@ -68,6 +68,8 @@ const RequestCase kRequests[] = {
        return s.SetLayout(VexturnLayout{host::kLayoutSize, scene::kFitFill, scene::kMarginFit, 1, 0xFF000000u});
      },
      &AllocatorTestAccess::layoutPending},
+    {"ColourSpace", [](fakes::RendererSession& s) { return s.SetColorSpace(scene::kMatrixBt709, scene::kRangeFull); },
+     &AllocatorTestAccess::colourSpacePending},
 };
 
 class EveryRequestTest : public HostRequestsTest, public ::testing::WithParamInterface<RequestCase> {};
@@ -196,6 +198,38 @@ TEST_F(HostRequestsTest, ADeviceCreationThatWaitsForTheHostsThreadWhileItSendsAM
   EXPECT_EQ(Access::scene(Allocator()).BottomMargin(), 55);
   EXPECT_EQ(DevicesMade(), 2u);
   EXPECT_FALSE(Access::marginPending(Allocator()));
+}
+
+// The record alone: a colour space moves matrix and range together, counts every
+// request (a repeated pair too) and leaves the other kinds' entries alone.
+TEST(HostRequestRecordTest, AColourSpaceIsRecordedWholeWithASerialOfItsOwn) {
+  struct Step {
+    std::uint32_t matrix;
+    std::uint32_t range;
+  };
+  const Step steps[] = {{scene::kMatrixBt709, scene::kRangeFull},
+                        {scene::kMatrixBt709, scene::kRangeFull},
+                        {scene::kMatrixBt601, scene::kRangeAuto},
+                        {scene::kMatrixAuto, scene::kRangeAuto}};
+  HostRequests requests;
+  requests.RequestRotation(90);
+  const HostRequestRecord start = requests.Read();
+  EXPECT_EQ(start.colourSpaceSerial, 0u);
+  EXPECT_EQ(start.colourMatrix, scene::kMatrixAuto) << "AUTO until the host chooses";
+  EXPECT_EQ(start.colourRange, scene::kRangeAuto);
+  std::uint32_t serial = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(serial);
+    requests.RequestColourSpace(step.matrix, step.range);
+    const HostRequestRecord record = requests.Read();
+    EXPECT_EQ(record.colourSpaceSerial, ++serial);
+    EXPECT_EQ(record.colourMatrix, step.matrix);
+    EXPECT_EQ(record.colourRange, step.range);
+    EXPECT_EQ(record.rotationSerial, start.rotationSerial);
+    EXPECT_EQ(record.rotation, 90);
+    EXPECT_EQ(record.marginSerial, start.marginSerial);
+    EXPECT_EQ(record.layoutSerial, start.layoutSerial);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Presentation: margin requests that draw at once or re-create the device, the
 // monitor test, lost-device recovery, and what every re-creation releases.
+#include <set>
+#include <string>
+
 #include "tests/allocator/attached_allocator.h"
 
 namespace vexturn::allocator {
@@ -578,6 +581,8 @@ TEST_F(PresentationTest, RecreationWithoutNotifyReleasesNothing) {
 
 // --- StartPresenting and StopPresenting --------------------------------------------
 
+// Start asks the renderer's connection for its colours (connection_colour_test)
+// and makes no other call; Stop makes none.
 TEST_F(PresentationTest, StartAnswersWhetherThereIsADeviceAndStopAlwaysSucceeds) {
   Attach();
   struct Case {
@@ -591,6 +596,10 @@ TEST_F(PresentationTest, StartAnswersWhetherThereIsADeviceAndStopAlwaysSucceeds)
     if (!c.device) Access::device(Allocator()).Reset();
     platform.ClearLog();
     EXPECT_EQ(Presenter().StartPresenting(0), c.start);
+    const std::set<std::string> connectionCalls{"QueryInterface", "EnumPins", "Next",  "QueryDirection",
+                                                "ConnectionMediaType", "AddRef", "Release"};
+    for (const std::string& name : platform.CallNames()) EXPECT_EQ(connectionCalls.count(name), 1u) << name;
+    platform.ClearLog();
     EXPECT_EQ(Presenter().StopPresenting(0), S_OK);
     EXPECT_TRUE(platform.CallNames().empty());
     EXPECT_TRUE(Access::LockIsFree(Allocator()));

@@ -14,11 +14,25 @@ HRESULT FakeRenderer::QueryInterface(REFIID riid, void** object) {
     *object = Identity();
   } else if (offersNotify && platform::SameGuid(riid, platform::kIidSurfaceAllocatorNotify9)) {
     *object = Notify();
+  } else if (offersFilter && platform::SameGuid(riid, platform::kIidBaseFilter)) {
+    *object = static_cast<IBaseFilter*>(static_cast<IFakeRendererFilter*>(this));
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
   }
   CountAddRef();
+  return S_OK;
+}
+
+HRESULT FakeRenderer::EnumPins(IEnumPins** pins) {
+  if (pins == nullptr) return E_POINTER;
+  *pins = nullptr;
+  if (const auto failed = FakePlatform::Current().Enter("EnumPins", this, {})) return *failed;
+  FakePlatform& platform = FakePlatform::Current();
+  std::vector<FakeInputPin*> listed;
+  if (outputPinFirst) listed.push_back(platform.Make<FakeInputPin>(nullptr, PINDIR_OUTPUT));
+  listed.push_back(platform.Make<FakeInputPin>(&connection, PINDIR_INPUT));
+  *pins = platform.Make<FakePinEnumerator>(std::move(listed), pinsNeverEnd);
   return S_OK;
 }
 

@@ -1,19 +1,22 @@
 // A fake VMR-9 renderer object. Its notification interface is a pointer of its
 // own that shares the renderer object's IUnknown, and its allocation service
-// makes fake textures or offscreen surfaces on the device it was told of.
+// makes fake textures or offscreen surfaces on the device it was told of. As a
+// filter it lists one input pin, connected with the type a test sets.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "tests/fakes/fake_direct3d.h"
 #include "tests/fakes/fake_object.h"
+#include "tests/fakes/fake_renderer_pin.h"
 
 namespace vexturn::fakes {
 
 // Stands for the renderer filter's own interface: the pointer a host holds.
-struct IFakeRendererFilter : IUnknown {
+struct IFakeRendererFilter : IBaseFilter {
  protected:
   ~IFakeRendererFilter() = default;
 };
@@ -30,6 +33,15 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
   // Run inside a successful ChangeD3DDevice, once the new device is held: a
   // renderer that calls back into the allocator on the same thread.
   std::function<void()> onChangeD3DDevice;
+  // Whether QueryInterface answers IBaseFilter, and the input pin's connection
+  // type (none: not connected, as the system's renderer answers while it
+  // allocates for a connection it has not completed).
+  bool offersFilter = true;
+  std::optional<FakeConnection> connection;
+  // The filter lists an unconnected output pin before its input pin; or its
+  // enumerator never ends, unconnected output pins after the input pin.
+  bool outputPinFirst = false;
+  bool pinsNeverEnd = false;
 
   // --- what it saw ----------------------------------------------------------
   std::vector<DWORD_PTR> userIds;
@@ -53,6 +65,9 @@ class FakeRenderer : public FakeObject, public IFakeRendererFilter, public IVMRS
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return CountAddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return CountRelease(); }
+
+  // IBaseFilter
+  HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
 
   HRESULT STDMETHODCALLTYPE AdviseSurfaceAllocator(DWORD_PTR userId, IVMRSurfaceAllocator9* allocator) override;
   HRESULT STDMETHODCALLTYPE SetD3DDevice(IDirect3DDevice9* device, HMONITOR monitor) override;

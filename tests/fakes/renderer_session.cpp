@@ -72,6 +72,11 @@ HRESULT RendererSession::SetLayout(const VexturnLayout& layout) {
   return Observed("VexturnSetLayout", [&] { return VexturnSetLayout(allocator, &layout); });
 }
 
+HRESULT RendererSession::SetColorSpace(std::uint32_t matrix, std::uint32_t range) {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
+  return Observed("VexturnSetColorSpace", [&] { return VexturnSetColorSpace(allocator, matrix, range); });
+}
+
 ULONG RendererSession::HostAddRef() {
   if (allocator_ == nullptr || hostReferences_.load() <= 0) return 0;
   ++hostReferences_;

@@ -51,6 +51,7 @@ class RendererSession {
   HRESULT Repaint();                          // VexturnRepaint
   HRESULT Rotate(std::int32_t rotation);      // VexturnRotate
   HRESULT SetLayout(const VexturnLayout& layout);  // VexturnSetLayout
+  HRESULT SetColorSpace(std::uint32_t matrix, std::uint32_t range);  // VexturnSetColorSpace
   // References the host takes and drops on top of the one LoadVexturn gave it.
   // Safe to call from another thread while the renderer side runs.
   ULONG HostAddRef();

@@ -1,10 +1,11 @@
-// The public header's constants are the library's own: the host's margin limit
-// and layout values compared, at compile time, with the ones the
+// The public header's constants are the library's own: the host's margin limit,
+// layout values and colour spaces compared, at compile time, with the ones the
 // library's code uses. Compiled (not run) by tests/check_header.sh against the
 // installed header; the library's native build cannot include the Windows header.
 #include <vexturn.h>
 
 #include "allocator/host_requests.h"
+#include "scene/colour_space.h"
 #include "scene/layout.h"
 
 namespace vexturn {
@@ -18,5 +19,11 @@ static_assert(VEXTURN_FIT_FILL == scene::kFitFill, "fill");
 static_assert(VEXTURN_FIT_STRETCH == scene::kFitStretch, "stretch");
 static_assert(VEXTURN_MARGIN_SQUEEZE == scene::kMarginSqueeze, "squeeze above the margin");
 static_assert(VEXTURN_MARGIN_FIT == scene::kMarginFit, "fit above the margin");
+static_assert(VEXTURN_MATRIX_AUTO == scene::kMatrixAuto, "the matrix left to the library");
+static_assert(VEXTURN_MATRIX_BT601 == scene::kMatrixBt601, "BT.601");
+static_assert(VEXTURN_MATRIX_BT709 == scene::kMatrixBt709, "BT.709");
+static_assert(VEXTURN_RANGE_AUTO == scene::kRangeAuto, "the range left to the library");
+static_assert(VEXTURN_RANGE_LIMITED == scene::kRangeLimited, "limited range");
+static_assert(VEXTURN_RANGE_FULL == scene::kRangeFull, "full range");
 
 }  // namespace vexturn

@@ -1,6 +1,6 @@
 // The exports: LoadVexturn attaching an allocator to a renderer, with every
-// failure and the references each outcome leaves, VexturnResize's margins and
-// VexturnSetLayout's records.
+// failure and the references each outcome leaves, VexturnResize's margins,
+// VexturnSetLayout's records and VexturnSetColorSpace's matrices and ranges.
 #include "host/exports.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +247,8 @@ const HostCall kHostCalls[] = {
     {"VexturnRepaint", [](IVMRSurfaceAllocator9* a) { return VexturnRepaint(a); }},
     {"VexturnRotate", [](IVMRSurfaceAllocator9* a) { return VexturnRotate(a, 90); }},
     {"VexturnSetLayout", [](IVMRSurfaceAllocator9* a) { return VexturnSetLayout(a, &kFilledMirroredOnBlack); }},
+    {"VexturnSetColorSpace",
+     [](IVMRSurfaceAllocator9* a) { return VexturnSetColorSpace(a, scene::kMatrixBt709, scene::kRangeFull); }},
 };
 
 TEST_F(ExportsTest, HostCallsOnAPointerNotOfOursAnswerNoInterfaceAndUseNothingOfIt) {
@@ -273,7 +275,8 @@ TEST_F(ExportsTest, HostCallsWithoutAllocatorFail) {
 TEST_F(ExportsTest, HostCallsReachOurAllocatorThroughTheirOwnReference) {
   IVMRSurfaceAllocator9* allocator = nullptr;
   ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
-  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK, S_OK};
+  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK, S_OK, S_OK};
+  static_assert(std::size(expected) == std::size(kHostCalls));
   for (std::size_t index = 0; index < std::size(kHostCalls); ++index) {
     SCOPED_TRACE(kHostCalls[index].name);
     EXPECT_EQ(kHostCalls[index].call(allocator), expected[index]);
@@ -355,6 +358,65 @@ TEST_F(ExportsTest, VexturnSetLayoutRecordsEveryValidRecordAndRefusesTheRestWith
     EXPECT_TRUE(platform.Calls().empty()) << "called " << platform.Calls().front().name;
     EXPECT_EQ(Access::scene(object).CurrentLayout(), scene::Layout{}) << "the scene waits for a frame";
   }
+  EXPECT_EQ(allocator->Release(), 1u);
+}
+
+// --- VexturnSetColorSpace ---------------------------------------------------------
+
+// The answers in order: a null allocator, then one not of ours, then a matrix or
+// range outside its constants; a refused call records nothing.
+TEST_F(ExportsTest, VexturnSetColorSpaceChecksItsArgumentsInOrderAndRecordsOnlyValidPairs) {
+  IVMRSurfaceAllocator9* allocator = nullptr;
+  ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
+  allocator::CAllocator& object = Access::Of(allocator);
+  ForeignAllocator& foreign = *platform.Make<ForeignAllocator>();
+  struct Case {
+    const char* name;
+    IVMRSurfaceAllocator9* allocator;
+    std::uint32_t matrix;
+    std::uint32_t range;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"no allocator", nullptr, scene::kMatrixBt709, scene::kRangeFull, E_FAIL},
+      {"no allocator, bad values", nullptr, 3, 3, E_FAIL},
+      {"not ours", &foreign, scene::kMatrixBt709, scene::kRangeFull, E_NOINTERFACE},
+      {"not ours, bad values", &foreign, 3, 3, E_NOINTERFACE},
+      {"matrix 3", allocator, 3, scene::kRangeLimited, E_INVALIDARG},
+      {"matrix all ones", allocator, 0xFFFFFFFFu, scene::kRangeLimited, E_INVALIDARG},
+      {"range 3", allocator, scene::kMatrixBt601, 3, E_INVALIDARG},
+      {"range all ones", allocator, scene::kMatrixBt601, 0xFFFFFFFFu, E_INVALIDARG},
+      {"auto, auto", allocator, scene::kMatrixAuto, scene::kRangeAuto, S_OK},
+      {"BT.601, limited", allocator, scene::kMatrixBt601, scene::kRangeLimited, S_OK},
+      {"BT.709, full", allocator, scene::kMatrixBt709, scene::kRangeFull, S_OK},
+      {"BT.709, auto", allocator, scene::kMatrixBt709, scene::kRangeAuto, S_OK},
+      {"auto, full", allocator, scene::kMatrixAuto, scene::kRangeFull, S_OK},
+  };
+  // What each case starts from: a pair that none of them sends.
+  constexpr std::uint32_t kStartMatrix = scene::kMatrixBt601;
+  constexpr std::uint32_t kStartRange = scene::kRangeFull;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VexturnSetColorSpace(allocator, kStartMatrix, kStartRange), S_OK);
+    const allocator::HostRequestRecord before = Access::requested(object);
+    platform.ClearLog();
+    EXPECT_EQ(VexturnSetColorSpace(c.allocator, c.matrix, c.range), c.expected);
+    const bool accepted = c.expected == S_OK;
+    const allocator::HostRequestRecord after = Access::requested(object);
+    EXPECT_EQ(after.colourMatrix, accepted ? c.matrix : kStartMatrix);
+    EXPECT_EQ(after.colourRange, accepted ? c.range : kStartRange);
+    EXPECT_EQ(after.colourSpaceSerial, before.colourSpaceSerial + (accepted ? 1u : 0u));
+    EXPECT_EQ(Access::colourMatrix(object), scene::kMatrixAuto) << "the drawing's is the next frame's to change";
+    EXPECT_EQ(Access::colourRange(object), scene::kRangeAuto);
+    // Only recorded: nothing of the device, the window or the renderer is touched
+    // (the foreign object is asked for our interface, and for nothing else).
+    const bool foreignAsked = c.allocator == &foreign;
+    EXPECT_EQ(testing::CallsWithoutCounting(platform),
+              foreignAsked ? std::vector<std::string>{"QueryInterface"} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(foreign.calls, 0);
+  EXPECT_EQ(foreign.References(), 1);
+  foreign.Release();
   EXPECT_EQ(allocator->Release(), 1u);
 }
 

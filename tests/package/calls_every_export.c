@@ -15,7 +15,11 @@ static int CallEveryExport(void) {
   const HRESULT rotate = VexturnRotate(NULL, 90);
   const VexturnLayout layout = VEXTURN_LAYOUT_INIT;
   const HRESULT set_layout = VexturnSetLayout(NULL, &layout);
-  return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL && set_layout == E_FAIL ? 0 : 1;
+  const HRESULT set_color_space = VexturnSetColorSpace(NULL, VEXTURN_MATRIX_BT709, VEXTURN_RANGE_LIMITED);
+  return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL && set_layout == E_FAIL &&
+                 set_color_space == E_FAIL
+             ? 0
+             : 1;
 }
 
 #ifdef VEXTURN_NO_CRT

@@ -1,7 +1,7 @@
 // Failure injection over every platform call of one whole renderer session.
 //
 // The session goes through everything the library does: attach, allocation as
-// textures (the quad drawn through the picture's shader), GetSurface, frames on
+// textures (the renderer's connection read for its colours) (the quad drawn through the picture's shader), GetSurface, frames on
 // the direct path, a margin request that draws at once, a layout above the
 // margin (a narrower viewport) kept from then on, a
 // resize and margin request that re-create the device, a lost device that
@@ -51,6 +51,8 @@ constexpr SIZE kPicture{4, 3};
 constexpr DWORD kBuffers = 3;
 constexpr std::int32_t kRotation = 90;
 constexpr VexturnLayout kAboveTheMarginOnBlack{host::kLayoutSize, 0, 1, 0, 0xFF000000u};
+// AMCONTROL_USED | AMCONTROL_COLORINFO_PRESENT, BT.709 (bits 15..17), 0-255 (bits 12..14).
+constexpr DWORD kColourInfoBt709Full = 0x81u | (1u << 15) | (1u << 12);
 HMONITOR const kOtherMonitor = reinterpret_cast<HMONITOR>(std::uintptr_t{0x6000});
 
 std::string Hex(HRESULT hr) {
@@ -118,7 +120,13 @@ constexpr Rule kRules[] = {
      "the renderer is told of the device with no monitor"},
     {"LoadVexturn", "SetD3DDevice", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
 
-    // Surface allocation and the scene's preparation.
+    // Surface allocation and the scene's preparation. First what the renderer's
+    // connection says of the colours: a failure on the way only means it says nothing.
+    {"InitializeDevice", "QueryInterface", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "EnumPins", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "Next", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "QueryDirection", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice", "ConnectionMediaType", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"InitializeDevice", "GetDeviceCaps", 1, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"InitializeDevice", "AllocateSurfaceHelper", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
      "offscreen surfaces and a copy texture are made instead of textures"},
@@ -141,6 +149,13 @@ constexpr Rule kRules[] = {
     {"InitializeDevice", "GetDeviceCaps", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"InitializeDevice", "CreatePixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"InitializeDevice", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+
+    // The connection asked again when the renderer starts presenting.
+    {"StartPresenting", "QueryInterface", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "EnumPins", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "Next", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "QueryDirection", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting", "ConnectionMediaType", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
 
     // Presentation: the pending request, the monitor test and the re-creation.
     {"PresentImage", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
@@ -193,6 +208,11 @@ class SessionRun {
   void Play() {
     RendererSession session(platform_, window_);
     session.onCall = [this, &session](const SessionCall& call) { Observe(session, call); };
+    // Connected with colour information and a format object, both of which the
+    // library must free whatever fails.
+    fakes::FakeConnection connection = fakes::VideoInfo2Connection(kColourInfoBt709Full);
+    connection.withObject = true;
+    session.Renderer().connection = connection;
 
     session.Attach(kRotation, 48);
     // The picture's shader is the scene's choice, off in the library: asked for

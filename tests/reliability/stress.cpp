@@ -55,6 +55,7 @@ constexpr int kResizeEvery = 211;  // requests between window resizes
 constexpr int kProbeEvery = 64;    // requests between checks that a request arrived
 constexpr int kTurnEvery = 3;      // margin requests between turns
 constexpr int kLayoutEvery = 5;    // margin requests between layouts
+constexpr int kColourSpaceEvery = 7;  // margin requests between colour spaces
 constexpr std::int32_t kTurns[] = {0, 90, 180, 270};
 constexpr auto kStall = std::chrono::seconds(20);
 constexpr auto kDecodeTime = std::chrono::microseconds(20);
@@ -181,14 +182,20 @@ class Stress {
       CheckArrived(allocator, "the last requests", last_);
       const allocator::RequestSerials takenUp = AllocatorTestAccess::takenUp(allocator);
       if (takenUp.margin != static_cast<std::uint32_t>(requests_) || takenUp.rotation != static_cast<std::uint32_t>(turns_) ||
-          takenUp.layout != static_cast<std::uint32_t>(layouts_)) {
+          takenUp.layout != static_cast<std::uint32_t>(layouts_) ||
+          takenUp.colourSpace != static_cast<std::uint32_t>(colourSpaces_)) {
         ++lost_;
-        std::printf("stress: requests not taken up: margins %u of %d, turns %u of %d, layouts %u of %d\n",
-                    takenUp.margin, requests_.load(), takenUp.rotation, turns_.load(), takenUp.layout, layouts_.load());
+        std::printf(
+            "stress: requests not taken up: margins %u of %d, turns %u of %d, layouts %u of %d, "
+            "colour spaces %u of %d\n",
+            takenUp.margin, requests_.load(), takenUp.rotation, turns_.load(), takenUp.layout, layouts_.load(),
+            takenUp.colourSpace, colourSpaces_.load());
       }
       std::printf("stress.margins=%d stress.margins_taken_up=%u stress.turns=%d stress.turns_taken_up=%u "
-                  "stress.layouts=%d stress.layouts_taken_up=%u\n",
-                  requests_.load(), takenUp.margin, turns_.load(), takenUp.rotation, layouts_.load(), takenUp.layout);
+                  "stress.layouts=%d stress.layouts_taken_up=%u stress.colour_spaces=%d "
+                  "stress.colour_spaces_taken_up=%u\n",
+                  requests_.load(), takenUp.margin, turns_.load(), takenUp.rotation, layouts_.load(), takenUp.layout,
+                  colourSpaces_.load(), takenUp.colourSpace);
     }
     if (!AllocatorTestAccess::LockIsFree(allocator)) Fail("the lock is held at the end", S_OK);
     session_.StopPresenting();
@@ -251,6 +258,8 @@ class Stress {
     std::int32_t margin = 0;
     std::int32_t rotation = 90;
     scene::Layout layout;
+    std::uint32_t colourMatrix = scene::kMatrixAuto;
+    std::uint32_t colourRange = scene::kRangeAuto;
   };
 
   void SendRequests(CAllocator& allocator) {
@@ -260,6 +269,8 @@ class Stress {
     std::uniform_int_distribution<std::uint32_t> fits(scene::kFitLetterbox, scene::kFitStretch);
     std::uniform_int_distribution<std::uint32_t> flags(0, 1);
     std::uniform_int_distribution<D3DCOLOR> colours;
+    std::uniform_int_distribution<std::uint32_t> matrices(scene::kMatrixAuto, scene::kMatrixBt709);
+    std::uniform_int_distribution<std::uint32_t> ranges(scene::kRangeAuto, scene::kRangeFull);
     std::size_t client = 0;
     while (rendering_) {
       const std::int32_t margin = margins(random);
@@ -277,6 +288,14 @@ class Stress {
         if (const HRESULT hr = session_.SetLayout(layout); FAILED(hr)) Fail("a layout", hr);
         last_.layout = scene::Layout{layout.fit, layout.margin, layout.mirror, layout.background};
         ++layouts_;
+      }
+      if (sent % kColourSpaceEvery == 0) {
+        const std::uint32_t matrix = matrices(random);
+        const std::uint32_t range = ranges(random);
+        if (const HRESULT hr = session_.SetColorSpace(matrix, range); FAILED(hr)) Fail("a colour space", hr);
+        last_.colourMatrix = matrix;
+        last_.colourRange = range;
+        ++colourSpaces_;
       }
 
       session_.HostAddRef();
@@ -323,6 +342,12 @@ class Stress {
     if (!(scene.CurrentLayout() == requested.layout) || AllocatorTestAccess::layoutPending(allocator)) {
       ++lost_;
       std::printf("stress: %s: the layout did not reach the scene\n", when);
+    }
+    if (AllocatorTestAccess::colourMatrix(allocator) != requested.colourMatrix ||
+        AllocatorTestAccess::colourRange(allocator) != requested.colourRange ||
+        AllocatorTestAccess::colourSpacePending(allocator)) {
+      ++lost_;
+      std::printf("stress: %s: the colour space did not reach the frames\n", when);
     }
   }
 
@@ -373,6 +398,7 @@ class Stress {
   std::atomic<int> requests_{0};
   std::atomic<int> turns_{0};
   std::atomic<int> layouts_{0};
+  std::atomic<int> colourSpaces_{0};
   std::atomic<int> references_{0};
   std::atomic<int> fetches_{0};
   std::atomic<int> resizes_{0};

@@ -32,6 +32,7 @@ struct AllocatorTestAccess {
   static bool& presentScales(CAllocator& a) { return a.presentScales; }
   static SurfaceList& surfaces(CAllocator& a) { return a.surfaces; }
   static scene::CPlaneScene& scene(CAllocator& a) { return a.scene; }
+  static const scene::ColourHints& colourHints(CAllocator& a) { return a.colourHints; }
   static bool& recreationIncomplete(CAllocator& a) { return a.recreationIncomplete; }
   static platform::ComPtr<IDirect3DSurface9>& lastFrame(CAllocator& a) { return a.lastFrame; }
   // The host's record as it stands, and whether each kind of request in it is
@@ -40,6 +41,12 @@ struct AllocatorTestAccess {
   static bool marginPending(CAllocator& a) { return a.requests.Read().marginSerial != a.takenUp.margin; }
   static bool rotationPending(CAllocator& a) { return a.requests.Read().rotationSerial != a.takenUp.rotation; }
   static bool layoutPending(CAllocator& a) { return a.requests.Read().layoutSerial != a.takenUp.layout; }
+  static bool colourSpacePending(CAllocator& a) {
+    return a.requests.Read().colourSpaceSerial != a.takenUp.colourSpace;
+  }
+  // The matrix and range the drawing converts YUV frames with, as frames took them up.
+  static std::uint32_t colourMatrix(CAllocator& a) { return a.colourMatrix; }
+  static std::uint32_t colourRange(CAllocator& a) { return a.colourRange; }
   static RequestSerials takenUp(CAllocator& a) { return a.takenUp; }
   static platform::CriticalSection& lock(CAllocator& a) { return a.lock; }
 
