@@ -95,7 +95,8 @@ constexpr const char* kFailableCalls[] = {
     "SetSamplerState", "DrawPrimitive",      "SetFVF",             "SetStreamSource",  "GetContainer",
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
-    "CreateAdditionalSwapChain",
+    "CreateAdditionalSwapChain", "LockRect",       "UnlockRect",         "UpdateSurface",    "CreateOffscreenPlainSurface",
+    "SetPixelShaderConstantF", "CheckDeviceFormat",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
