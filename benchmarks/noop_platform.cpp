@@ -1,6 +1,7 @@
 // The no-op platform: see noop_platform.h.
 #include "benchmarks/noop_platform.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexturn::bench {
@@ -8,6 +9,17 @@ namespace {
 
 // AddRef and Release of an object that is never destroyed.
 constexpr ULONG kReferences = 1;
+
+// What every lock hands out: room for the largest surface any object reports
+// (the client area, 4 bytes a pixel), shared by all, never read.
+constexpr INT kLockPitch = kClientRect.right * 4;
+alignas(16) unsigned char lockBytes[static_cast<std::size_t>(kLockPitch) * kClientRect.bottom];
+
+HRESULT HandOutLock(D3DLOCKED_RECT* lockedRect) {
+  lockedRect->Pitch = kLockPitch;
+  lockedRect->pBits = lockBytes;
+  return S_OK;
+}
 
 template <class T>
 T* FixedHandle(std::uintptr_t value) {
@@ -44,6 +56,10 @@ class NoopSurface final : public NoopUnknown<IDirect3DSurface9> {
     desc->Height = static_cast<UINT>(kClientRect.bottom);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* lockedRect, const RECT*, DWORD) override {
+    return HandOutLock(lockedRect);
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRect() override { return S_OK; }
 
  private:
   IDirect3DTexture9* const container_;
@@ -57,6 +73,10 @@ class NoopTexture final : public NoopUnknown<IDirect3DTexture9> {
     *surface = level_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE LockRect(UINT, D3DLOCKED_RECT* lockedRect, const RECT*, DWORD) override {
+    return HandOutLock(lockedRect);
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRect(UINT) override { return S_OK; }
 
  private:
   IDirect3DSurface9* level_ = nullptr;
@@ -92,19 +112,21 @@ class NoopSwapChain final : public NoopUnknown<IDirect3DSwapChain9> {
 
 class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
  public:
-  NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DVertexBuffer9* vertexBuffer,
-             IDirect3DPixelShader9* pixelShader, IDirect3DSwapChain9* swapChain)
+  NoopDevice(IDirect3DSurface9* backBuffer, IDirect3DTexture9* copyTexture, IDirect3DSurface9* offscreenSurface,
+             IDirect3DVertexBuffer9* vertexBuffer, IDirect3DPixelShader9* pixelShader, IDirect3DSwapChain9* swapChain)
       : backBuffer_(backBuffer),
         copyTexture_(copyTexture),
+        offscreenSurface_(offscreenSurface),
         vertexBuffer_(vertexBuffer),
         pixelShader_(pixelShader),
         swapChain_(swapChain) {}
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
-  // A device that copies from textures with a linear filter and runs pixel shader
-  // model 3.0, as Wine's and DXVK's do.
+  // A device that copies from textures with a linear filter, makes dynamic
+  // textures and runs pixel shader model 3.0, as Wine's and DXVK's do.
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* caps) override {
     *caps = D3DCAPS9{};
+    caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
     caps->DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
     caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
@@ -138,8 +160,16 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
     *vertexBuffer = vertexBuffer_;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
                                         D3DTEXTUREFILTERTYPE) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9** surface,
+                                                        HANDLE*) override {
+    *surface = offscreenSurface_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD, IDirect3DSurface9*) override { return S_OK; }
@@ -164,10 +194,12 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT, const float*, UINT) override { return S_OK; }
 
  private:
   IDirect3DSurface9* const backBuffer_;
   IDirect3DTexture9* const copyTexture_;
+  IDirect3DSurface9* const offscreenSurface_;
   IDirect3DVertexBuffer9* const vertexBuffer_;
   IDirect3DPixelShader9* const pixelShader_;
   IDirect3DSwapChain9* const swapChain_;
@@ -184,6 +216,9 @@ class NoopDirect3D final : public NoopUnknown<IDirect3D9> {
   }
   // One monitor for every adapter.
   HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT) override { return FixedHandle<HMONITOR__>(0x10000); }
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT, D3DDEVTYPE, D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT) override {
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) override {
     return S_OK;
   }
@@ -231,7 +266,7 @@ struct Objects {
   NoopPixelShader pixelShader;
   NoopSurface chainBackBuffer{nullptr, D3DFMT_X8R8G8B8};
   NoopSwapChain swapChain{&chainBackBuffer};
-  NoopDevice device{&backBuffer, &copyTexture, &vertexBuffer, &pixelShader, &swapChain};
+  NoopDevice device{&backBuffer, &copyTexture, &offscreenSurface, &vertexBuffer, &pixelShader, &swapChain};
   NoopDirect3D direct3d{&device};
   NoopRenderer textureRenderer{&videoSurface, false};
   NoopRenderer offscreenRenderer{&offscreenSurface, true};

@@ -26,8 +26,9 @@ struct NoopPlatform {
   // Direct path: a video surface that is level 0 of `videoTexture`.
   IDirect3DSurface9* videoSurface;
   IDirect3DTexture9* videoTexture;
-  // Copy path: an offscreen video surface (it has no container), the copy
-  // texture that CreateTexture hands out and its level 0.
+  // Copy path: an offscreen video surface (it has no container, and is what
+  // CreateOffscreenPlainSurface hands out), the copy texture that CreateTexture
+  // hands out and its level 0. Every lock hands out one shared buffer.
   IDirect3DSurface9* offscreenSurface;
   IDirect3DTexture9* copyTexture;
   IDirect3DSurface9* copyLevel;

@@ -96,6 +96,8 @@ constexpr const char* kFailableCalls[] = {
     "GetDesc",         "GetSurfaceLevel",    "Lock",               "Unlock",           "AdviseSurfaceAllocator",
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
     "CreateAdditionalSwapChain", "EnumPins", "Next",         "QueryDirection",     "ConnectionMediaType",
+    "LockRect",        "UnlockRect",         "UpdateSurface",      "CreateOffscreenPlainSurface",
+    "SetPixelShaderConstantF", "CheckDeviceFormat",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.

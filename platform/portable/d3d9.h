@@ -19,7 +19,10 @@ constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x2;
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 constexpr DWORD D3DUSAGE_WRITEONLY = 0x8;
 constexpr DWORD D3DUSAGE_DYNAMIC = 0x200;
+constexpr DWORD D3DUSAGE_QUERY_FILTER = 0x00020000;
+constexpr DWORD D3DLOCK_READONLY = 0x10;
 constexpr DWORD D3DLOCK_DISCARD = 0x2000;
+constexpr DWORD D3DCAPS2_DYNAMICTEXTURES = 0x20000000;
 constexpr DWORD D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES = 0x10;
 constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x100;
 constexpr DWORD D3DPTFILTERCAPS_MINFLINEAR = 0x200;
@@ -30,6 +33,7 @@ constexpr DWORD D3DFVF_XYZ = 0x002;
 constexpr DWORD D3DFVF_XYZRHW = 0x004;
 constexpr DWORD D3DFVF_DIFFUSE = 0x040;
 constexpr DWORD D3DFVF_TEX1 = 0x100;
+constexpr DWORD D3DFVF_TEX2 = 0x200;
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_TEXTURE = 2;
 
@@ -51,6 +55,7 @@ enum D3DFORMAT : DWORD {
   D3DFMT_X1R5G5B5 = 24,
   D3DFMT_A1R5G5B5 = 25,
   D3DFMT_X8B8G8R8 = 33,
+  D3DFMT_L8 = 50,
   D3DFMT_YUY2 = MakeFourCc('Y', 'U', 'Y', '2'),
   D3DFMT_UYVY = MakeFourCc('U', 'Y', 'V', 'Y'),
   D3DFMT_FORCE_DWORD = 0x7fffffff,
@@ -147,6 +152,7 @@ struct D3DDEVICE_CREATION_PARAMETERS {
 struct D3DCAPS9 {
   D3DDEVTYPE DeviceType;
   UINT AdapterOrdinal;
+  DWORD Caps2;
   DWORD DevCaps2;
   DWORD TextureCaps;
   DWORD StretchRectFilterCaps;
@@ -180,6 +186,11 @@ struct D3DRECT {
   LONG y2;
 };
 
+struct D3DLOCKED_RECT {
+  INT Pitch;
+  void* pBits;
+};
+
 struct RGNDATA;
 
 struct IDirect3DDevice9;
@@ -192,6 +203,8 @@ struct IDirect3DResource9 : IUnknown {
 struct IDirect3DSurface9 : IDirect3DResource9 {
   virtual HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** container) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnlockRect() = 0;
 
  protected:
   ~IDirect3DSurface9() = default;
@@ -204,6 +217,9 @@ struct IDirect3DBaseTexture9 : IDirect3DResource9 {
 
 struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
   virtual HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
+                                             DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) = 0;
 
  protected:
   ~IDirect3DTexture9() = default;
@@ -247,9 +263,14 @@ struct IDirect3DDevice9 : IUnknown {
                                                   D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                                        IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                                                  IDirect3DSurface9* dest, const POINT* destPoint) = 0;
   virtual HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                                                 IDirect3DSurface9* dest, const RECT* destRect,
                                                 D3DTEXTUREFILTERTYPE filter) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                                                D3DPOOL pool, IDirect3DSurface9** surface,
+                                                                HANDLE* sharedHandle) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD index, IDirect3DSurface9* surface) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD index, IDirect3DSurface9** surface) = 0;
   virtual HRESULT STDMETHODCALLTYPE BeginScene() = 0;
@@ -268,6 +289,8 @@ struct IDirect3DDevice9 : IUnknown {
                                                     UINT stride) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT startRegister, const float* data,
+                                                            UINT vector4fCount) = 0;
 
  protected:
   ~IDirect3DDevice9() = default;
@@ -276,6 +299,9 @@ struct IDirect3DDevice9 : IUnknown {
 struct IDirect3D9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
   virtual HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT adapter) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                                      DWORD usage, D3DRESOURCETYPE resourceType,
+                                                      D3DFORMAT checkFormat) = 0;
   virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE deviceType,
                                                                 D3DFORMAT sourceFormat, D3DFORMAT targetFormat) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,

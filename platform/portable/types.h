@@ -44,6 +44,11 @@ struct RECT {
   LONG bottom;
 };
 
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
 struct SIZE {
   LONG cx;
   LONG cy;

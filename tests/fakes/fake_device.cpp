@@ -3,6 +3,7 @@
 #include "tests/fakes/fake_direct3d.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vexturn::fakes {
 namespace {
@@ -66,6 +67,24 @@ std::optional<std::size_t> PixelShaderLength(const DWORD* tokens, DWORD deviceVe
   return std::nullopt;
 }
 
+// Direct3D 9's D3DTADDRESS_WRAP and D3DSAMP_ADDRESSW, which the system never sets.
+constexpr DWORD kAddressWrap = 1;
+constexpr std::size_t kAddressW = 3;
+// ps_3_0's float constant registers; ps_2_0 and 2.x have 32.
+constexpr UINT kPixelConstantRegisters = 224;
+
+// The vertices a primitive count of `type` takes.
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+  if (type == D3DPT_TRIANGLELIST) return 3 * primitiveCount;
+  if (type == D3DPT_TRIANGLESTRIP) return primitiveCount == 0 ? 0 : primitiveCount + 2;
+  return 0;
+}
+
+bool Within(const RECT& area, UINT width, UINT height) {
+  return area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
+         area.right <= static_cast<LONG>(width) && area.bottom <= static_cast<LONG>(height);
+}
+
 }  // namespace
 
 FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter)
@@ -79,10 +98,20 @@ FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight,
   boundTarget_ = backBuffer_;
   backBuffer_->AddRef();
   viewport_ = D3DVIEWPORT9{0, 0, backBufferWidth, backBufferHeight, 0.0f, 1.0f};
+  // Direct3D 9's sampler defaults: wrapped addressing, point filters, no mipmaps.
+  for (auto& sampler : samplerStates_) {
+    sampler[D3DSAMP_ADDRESSU] = kAddressWrap;
+    sampler[D3DSAMP_ADDRESSV] = kAddressWrap;
+    sampler[kAddressW] = kAddressWrap;
+    sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+  }
+  pixelConstants_.assign(kPixelConstantRegisters, Vector4{});
 }
 
 void FakeDevice::OnFinalRelease() {
-  Rebind<IDirect3DBaseTexture9>(boundTexture_, nullptr);
+  for (IDirect3DBaseTexture9*& bound : boundTextures_) Rebind<IDirect3DBaseTexture9>(bound, nullptr);
   Rebind<IDirect3DVertexBuffer9>(boundStream_, nullptr);
   Rebind<IDirect3DPixelShader9>(boundPixelShader_, nullptr);
   Rebind<IDirect3DSurface9>(boundTarget_, nullptr);
@@ -136,6 +165,38 @@ std::size_t FakeDevice::ChainPresents() const {
   return count;
 }
 
+DWORD FakeDevice::SamplerStateOf(DWORD sampler, D3DSAMPLERSTATETYPE type) const {
+  if (sampler >= samplerStates_.size() || type >= samplerStates_[0].size()) return 0;
+  return samplerStates_[sampler][type];
+}
+
+Vector4 FakeDevice::PixelConstant(UINT index) const {
+  return index < pixelConstants_.size() ? pixelConstants_[index] : Vector4{};
+}
+
+std::vector<LockRecord> FakeDevice::LocksOf(const FakeSurface* surface) const {
+  std::vector<LockRecord> found;
+  for (const LockRecord& lock : locks) {
+    if (lock.surface == surface) found.push_back(lock);
+  }
+  return found;
+}
+
+std::size_t FakeDevice::LocksOutstanding() const {
+  return static_cast<std::size_t>(
+      std::count_if(locks.begin(), locks.end(), [](const LockRecord& lock) { return !lock.undone; }));
+}
+
+std::size_t FakeDevice::RecordLock(const FakeSurface* surface, DWORD flags, const RECT* rect) {
+  const RECT whole{0, 0, static_cast<LONG>(surface->Width()), static_cast<LONG>(surface->Height())};
+  locks.push_back({surface, flags, rect == nullptr, rect != nullptr ? *rect : whole, false});
+  return locks.size() - 1;
+}
+
+void FakeDevice::RecordUnlock(std::size_t index) {
+  if (index < locks.size()) locks[index].undone = true;
+}
+
 const D3DMATRIX* FakeDevice::LastTransform(D3DTRANSFORMSTATETYPE type) const {
   for (auto record = transforms.rbegin(); record != transforms.rend(); ++record) {
     if (record->type == type) return &record->matrix;
@@ -162,6 +223,7 @@ HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* caps) {
   *caps = D3DCAPS9{};
   caps->DeviceType = D3DDEVTYPE_HAL;
   caps->AdapterOrdinal = adapter_;
+  caps->Caps2 = caps2;
   caps->TextureCaps = textureCaps;
   caps->DevCaps2 = devCaps2;
   caps->StretchRectFilterCaps = stretchRectFilterCaps;
@@ -228,6 +290,7 @@ HRESULT FakeDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND d
     return *failed;
   }
   if (inScene) FakePlatform::Current().ReportViolation("Present inside a scene");
+  if (backBuffer_->Locked()) FakePlatform::Current().ReportViolation("Present with its back buffer locked");
   if (onPresent) onPresent();
   ++presents;
   return S_OK;
@@ -249,6 +312,19 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     return *failed;
   }
   if (texture == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if ((usage & D3DUSAGE_DYNAMIC) != 0) {
+    // Direct3D 9 makes dynamic textures only where the device offers them, and
+    // never in the managed pool.
+    if ((caps2 & D3DCAPS2_DYNAMICTEXTURES) == 0) {
+      FakePlatform::Current().ReportViolation("CreateTexture dynamic on a device without D3DCAPS2_DYNAMICTEXTURES");
+      return D3DERR_INVALIDCALL;
+    }
+    if (pool == D3DPOOL_MANAGED) {
+      FakePlatform::Current().ReportViolation("CreateTexture dynamic in the managed pool");
+      return D3DERR_INVALIDCALL;
+    }
+  }
   FakeTexture* const made = FakePlatform::Current().Make<FakeTexture>(this, width, height, usage, format, pool);
   texturesCreated.push_back(made);
   *texture = made;
@@ -300,6 +376,7 @@ const char* FakeDevice::BrokenStretchRule(IDirect3DSurface9* source, const RECT*
   const auto* const to = dynamic_cast<FakeSurface*>(dest);
   if (from == nullptr || to == nullptr) return "without a source or a destination";
   if (from == to) return "within one surface";
+  if (from->Locked() || to->Locked()) return "with a locked surface";
   if (from->Pool() != D3DPOOL_DEFAULT || to->Pool() != D3DPOOL_DEFAULT) return "with a surface outside the default pool";
   if (from->Container() != nullptr && (devCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES) == 0) {
     return "from a texture on a device without D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES";
@@ -339,6 +416,72 @@ const char* FakeDevice::BrokenStretchRule(IDirect3DSurface9* source, const RECT*
     return "between formats the device does not convert (CheckDeviceFormatConversion)";
   }
   return nullptr;
+}
+
+HRESULT FakeDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                  const POINT* destPoint) {
+  if (const auto failed = Enter("UpdateSurface", Describe(source) + "," + Describe(dest))) return *failed;
+  CheckSurface("UpdateSurface", source);
+  CheckSurface("UpdateSurface", dest);
+  auto* const from = dynamic_cast<FakeSurface*>(source);
+  auto* const to = dynamic_cast<FakeSurface*>(dest);
+  const RECT sourceArea = sourceRect != nullptr ? *sourceRect
+                          : from != nullptr
+                              ? RECT{0, 0, static_cast<LONG>(from->Width()), static_cast<LONG>(from->Height())}
+                              : RECT{};
+  const POINT point = destPoint != nullptr ? *destPoint : POINT{0, 0};
+  if (const char* const broken = BrokenUpdateRule(source, sourceArea, dest, point)) {
+    FakePlatform::Current().ReportViolation(std::string("UpdateSurface ") + broken);
+    return D3DERR_INVALIDCALL;
+  }
+  CopyArea(from->Layout(), from->Memory().data(), from->Format(), from->Width(), from->Height(), sourceArea,
+           to->Layout(), to->Memory().data(), to->Width(), to->Height(), point);
+  updates.push_back({source, dest, sourceArea, point});
+  return S_OK;
+}
+
+// Direct3D 9's rules for UpdateSurface, as its documentation gives them (DXVK
+// keeps them; Wine's Direct3D 9 also copies between surfaces of one pool).
+const char* FakeDevice::BrokenUpdateRule(IDirect3DSurface9* source, const RECT& sourceArea, IDirect3DSurface9* dest,
+                                         const POINT& destPoint) const {
+  const auto* const from = dynamic_cast<FakeSurface*>(source);
+  const auto* const to = dynamic_cast<FakeSurface*>(dest);
+  if (from == nullptr || to == nullptr) return "without a source or a destination";
+  if (from == to) return "within one surface";
+  if (from->Pool() != D3DPOOL_SYSTEMMEM) return "from a surface outside the system-memory pool";
+  if (to->Pool() != D3DPOOL_DEFAULT) return "into a surface outside the default pool";
+  if (from->Format() != to->Format()) return "between formats";
+  if (from->Locked() || to->Locked()) return "with a locked surface";
+  if (BytesPerPixel(from->Format()) == 0) return "of a format the fake cannot lay out";
+  if (!Within(sourceArea, from->Width(), from->Height())) {
+    return "with a source rectangle that is empty or not within the source";
+  }
+  const LONG width = sourceArea.right - sourceArea.left;
+  const LONG height = sourceArea.bottom - sourceArea.top;
+  const RECT destArea{destPoint.x, destPoint.y, destPoint.x + width, destPoint.y + height};
+  if (!Within(destArea, to->Width(), to->Height())) return "to an area not within the destination";
+  // Two pixels share one chroma sample: both refuse a rectangle that splits a pair.
+  if (IsPackedYuv(from->Format()) && ((sourceArea.left | sourceArea.right | destPoint.x) & 1) != 0) {
+    return "with a rectangle that splits a pixel pair of a 4:2:2 format";
+  }
+  return nullptr;
+}
+
+HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** surface, HANDLE* sharedHandle) {
+  if (const auto failed = Enter("CreateOffscreenPlainSurface", Numbers({width, height, format, pool}),
+                                pool == D3DPOOL_SYSTEMMEM ? E_OUTOFMEMORY : D3DERR_OUTOFVIDEOMEMORY)) {
+    return *failed;
+  }
+  if (surface == nullptr || sharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  // Offscreen plain surfaces live in the default or the system-memory pool, never
+  // the managed one; the fake makes the formats it can lay out.
+  if (width == 0 || height == 0 || pool == D3DPOOL_MANAGED || BytesPerPixel(format) == 0) return D3DERR_INVALIDCALL;
+  FakeSurface* const made = FakePlatform::Current().Make<FakeSurface>(this, width, height, format, nullptr, pool);
+  offscreenSurfacesCreated.push_back(made);
+  *surface = made;
+  return S_OK;
 }
 
 HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
@@ -443,7 +586,7 @@ HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (const auto failed = Enter("SetTexture", Numbers({stage}) + "," + Describe(texture))) return *failed;
   CheckHanded<FakeTexture>("SetTexture", texture, "texture");
   texturesSet.push_back(texture);
-  if (stage == 0) Rebind(boundTexture_, texture);
+  if (stage < boundTextures_.size()) Rebind(boundTextures_[stage], texture);
   return S_OK;
 }
 
@@ -456,6 +599,7 @@ HRESULT FakeDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (const auto failed = Enter("SetSamplerState", Numbers({sampler, type, value}))) return *failed;
   samplerStates.push_back({sampler, type, value});
+  if (sampler < samplerStates_.size() && type < samplerStates_[0].size()) samplerStates_[sampler][type] = value;
   return S_OK;
 }
 
@@ -464,9 +608,40 @@ HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     return *failed;
   }
   if (!inScene) FakePlatform::Current().ReportViolation("DrawPrimitive outside a scene");
-  draws.push_back({type, startVertex, primitiveCount, boundTexture_, boundStream_, boundStride_, fvf_, viewport_,
-                   boundPixelShader_});
+  for (IDirect3DBaseTexture9* const bound : boundTextures_) {
+    const auto* const texture = dynamic_cast<FakeTexture*>(bound);
+    if (texture != nullptr && texture->Level()->Locked()) {
+      FakePlatform::Current().ReportViolation("DrawPrimitive with a locked texture bound");
+    }
+  }
+  DrawRecord record{type, startVertex, primitiveCount, boundTextures_[0], boundStream_, boundStride_, fvf_,
+                    viewport_, boundPixelShader_, {}, {}, {}, {}};
+  for (std::size_t stage = 0; stage < kDrawSnapshotStages; ++stage) {
+    record.textures[stage] = boundTextures_[stage];
+    const auto& sampler = samplerStates_[stage];
+    record.samplers[stage] = SamplerSnapshot{sampler[D3DSAMP_MAGFILTER], sampler[D3DSAMP_MINFILTER],
+                                             sampler[D3DSAMP_MIPFILTER], sampler[D3DSAMP_ADDRESSU],
+                                             sampler[D3DSAMP_ADDRESSV]};
+  }
+  for (std::size_t index = 0; index < kDrawSnapshotConstants; ++index) record.constants[index] = pixelConstants_[index];
+  record.vertices = VerticesDrawn(type, startVertex, primitiveCount);
+  draws.push_back(std::move(record));
   return S_OK;
+}
+
+std::vector<float> FakeDevice::VerticesDrawn(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) const {
+  const auto* const buffer = dynamic_cast<FakeVertexBuffer*>(boundStream_);
+  if (buffer == nullptr || boundStride_ == 0) return {};
+  if (buffer->Locked()) FakePlatform::Current().ReportViolation("DrawPrimitive with its vertex buffer locked");
+  const std::uint64_t first = std::uint64_t{streamOffset_} + std::uint64_t{startVertex} * boundStride_;
+  const std::uint64_t length = std::uint64_t{VertexCount(type, primitiveCount)} * boundStride_;
+  if (first + length > buffer->Bytes().size()) {
+    FakePlatform::Current().ReportViolation("DrawPrimitive reads past the end of its vertex buffer");
+    return {};
+  }
+  std::vector<float> floats(static_cast<std::size_t>(length / sizeof(float)));
+  std::memcpy(floats.data(), buffer->Bytes().data() + first, floats.size() * sizeof(float));
+  return floats;
 }
 
 HRESULT FakeDevice::SetFVF(DWORD fvf) {
@@ -483,6 +658,7 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, U
   if (stream == 0) {
     Rebind(boundStream_, data);
     boundStride_ = stride;
+    streamOffset_ = offset;
   }
   return S_OK;
 }
@@ -507,6 +683,22 @@ HRESULT FakeDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
   CheckHanded<FakePixelShader>("SetPixelShader", shader, "pixel shader");
   pixelShadersSet.push_back(shader);
   Rebind(boundPixelShader_, shader);
+  return S_OK;
+}
+
+HRESULT FakeDevice::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount) {
+  if (const auto failed = Enter("SetPixelShaderConstantF", Numbers({startRegister, vector4fCount}))) return *failed;
+  // Past the registers of the device's shader model, Direct3D 9 refuses the call.
+  const UINT registers = ((pixelShaderVersion >> 8) & 0xFFu) >= 3 ? kPixelConstantRegisters : 32u;
+  if (data == nullptr || std::uint64_t{startRegister} + vector4fCount > registers) return D3DERR_INVALIDCALL;
+  PixelConstantRecord record{startRegister, {}};
+  for (UINT index = 0; index < vector4fCount; ++index) {
+    Vector4 value{};
+    std::memcpy(value.data(), data + 4 * std::size_t{index}, sizeof value);
+    pixelConstants_[startRegister + index] = value;
+    record.values.push_back(value);
+  }
+  pixelConstantsSet.push_back(std::move(record));
   return S_OK;
 }
 

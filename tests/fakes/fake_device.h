@@ -26,6 +26,23 @@ struct TransformRecord {
   D3DMATRIX matrix;
 };
 
+using Vector4 = std::array<float, 4>;
+
+// A sampler's filters and addressing as a draw saw them.
+struct SamplerSnapshot {
+  DWORD magFilter;
+  DWORD minFilter;
+  DWORD mipFilter;
+  DWORD addressU;
+  DWORD addressV;
+  bool operator==(const SamplerSnapshot&) const = default;
+};
+
+// The samplers and texture stages a draw's snapshot covers.
+inline constexpr std::size_t kDrawSnapshotStages = 3;
+// The pixel shader constants a draw's snapshot covers: c0 .. c3.
+inline constexpr std::size_t kDrawSnapshotConstants = 4;
+
 struct DrawRecord {
   D3DPRIMITIVETYPE type;
   UINT startVertex;
@@ -36,6 +53,33 @@ struct DrawRecord {
   DWORD fvf;
   D3DVIEWPORT9 viewport;  // in force when drawn
   IDirect3DPixelShader9* pixelShader;  // bound when drawn; null: the fixed-function stage
+  std::array<IDirect3DBaseTexture9*, kDrawSnapshotStages> textures{};  // stages 0, 1, 2
+  std::array<SamplerSnapshot, kDrawSnapshotStages> samplers{};         // samplers 0, 1, 2
+  std::array<Vector4, kDrawSnapshotConstants> constants{};             // c0 .. c3
+  // The vertices drawn, read from stream 0 (from its offset and the start
+  // vertex, stride bytes each) as floats: stride/4 floats a vertex.
+  std::vector<float> vertices;
+};
+
+// One lock of a surface or of a texture's level, in the order made.
+struct LockRecord {
+  const FakeSurface* surface;  // a texture's lock is its level's
+  DWORD flags;
+  bool whole;   // no rectangle given
+  RECT area;    // the rectangle given, or the whole surface
+  bool undone;  // an UnlockRect followed
+};
+
+struct UpdateRecord {
+  IDirect3DSurface9* source;
+  IDirect3DSurface9* dest;
+  RECT sourceArea;  // the rectangle given, or the whole source
+  POINT destPoint;  // the point given, or 0,0
+};
+
+struct PixelConstantRecord {
+  UINT startRegister;
+  std::vector<Vector4> values;
 };
 
 // What one Clear covered: its rectangles (or the whole viewport, for none)
@@ -67,6 +111,14 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   DWORD stretchRectFilterCaps = 0;
   // What Wine's Direct3D 9 and DXVK report: pixel shader model 3.0.
   DWORD pixelShaderVersion = D3DPS_VERSION(3, 0);
+  // Both report Caps2 0x60020000, D3DCAPS2_DYNAMICTEXTURES among them.
+  DWORD caps2 = D3DCAPS2_DYNAMICTEXTURES;
+  // Bytes added to every row of a surface this device makes from now on (the
+  // pitch stays a multiple of 4): a pitch larger than the width, as drivers that
+  // align rows further hand out.
+  UINT lockPitchPadding = 0;
+  // The chroma rows of a 4:2:0 surface of odd height: Wine's Direct3D 9 by default.
+  OddChromaRows oddChromaRows = OddChromaRows::kRoundDown;
   // The Direct3D object that made the device: the conversions it answers for.
   const FakeDirect3D* direct3d = nullptr;
   D3DFORMAT displayFormat = D3DFMT_X8R8G8B8;
@@ -85,6 +137,10 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<IDirect3DSurface9*> renderTargetsSet;
   std::vector<D3DVIEWPORT9> viewportsSet;
   std::vector<ClearRecord> clearsDone;
+  std::vector<LockRecord> locks;
+  std::vector<UpdateRecord> updates;
+  std::vector<PixelConstantRecord> pixelConstantsSet;
+  std::vector<FakeSurface*> offscreenSurfacesCreated;
   std::vector<FakeTexture*> texturesCreated;
   std::vector<FakeVertexBuffer*> vertexBuffersCreated;
   std::vector<FakePixelShader*> pixelShadersCreated;
@@ -104,7 +160,21 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::size_t CopiesOntoBackBuffer() const;
   // The presents of every additional chain the device made.
   std::size_t ChainPresents() const;
-  IDirect3DBaseTexture9* BoundTexture() const { return boundTexture_; }
+  IDirect3DBaseTexture9* BoundTexture() const { return boundTextures_[0]; }
+  IDirect3DBaseTexture9* BoundTextureAt(DWORD stage) const {
+    return stage < boundTextures_.size() ? boundTextures_[stage] : nullptr;
+  }
+  // A sampler's state as set (Direct3D 9's default where never set).
+  DWORD SamplerStateOf(DWORD sampler, D3DSAMPLERSTATETYPE type) const;
+  // The value of pixel shader constant register c`index` the next draw sees.
+  Vector4 PixelConstant(UINT index) const;
+  // The locks of `surface` (a texture's: its level), in order.
+  std::vector<LockRecord> LocksOf(const FakeSurface* surface) const;
+  // Locks not undone by an UnlockRect.
+  std::size_t LocksOutstanding() const;
+  // Called by a surface of this device when locked and unlocked.
+  std::size_t RecordLock(const FakeSurface* surface, DWORD flags, const RECT* rect);
+  void RecordUnlock(std::size_t index);
   IDirect3DSurface9* BoundRenderTarget() const { return boundTarget_; }
   IDirect3DVertexBuffer9* BoundStream() const { return boundStream_; }
   IDirect3DPixelShader9* BoundPixelShader() const { return boundPixelShader_; }
@@ -131,8 +201,12 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
                                           D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
   HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                                IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;
+  HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                          const POINT* destPoint) override;
   HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
   HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
   HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
   HRESULT STDMETHODCALLTYPE BeginScene() override;
@@ -151,6 +225,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
                                             UINT stride) override;
   HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
   HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount) override;
 
  protected:
   void OnFinalRelease() override;
@@ -168,13 +243,23 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // Which of Direct3D 9's rules for StretchRect a call breaks, or null.
   const char* BrokenStretchRule(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter) const;
+  // Which of Direct3D 9's rules for UpdateSurface a call breaks, or null.
+  const char* BrokenUpdateRule(IDirect3DSurface9* source, const RECT& sourceArea, IDirect3DSurface9* dest,
+                               const POINT& destPoint) const;
+  // The vertices a draw reads from stream 0, as floats; a violation where it
+  // reads past the buffer or the buffer is locked.
+  std::vector<float> VerticesDrawn(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) const;
 
   HWND window_;
   const UINT adapter_;  // the adapter it was made on, as its creation parameters report it
   FakeSurface* backBuffer_;
   IDirect3DSurface9* boundTarget_ = nullptr;
-  IDirect3DBaseTexture9* boundTexture_ = nullptr;
+  // Direct3D 9's 16 pixel samplers; the fixed-function stages are the first 8.
+  std::array<IDirect3DBaseTexture9*, 16> boundTextures_{};
+  std::array<std::array<DWORD, 14>, 16> samplerStates_{};  // by sampler, then D3DSAMPLERSTATETYPE
+  std::vector<Vector4> pixelConstants_;
   IDirect3DVertexBuffer9* boundStream_ = nullptr;
+  UINT streamOffset_ = 0;
   IDirect3DPixelShader9* boundPixelShader_ = nullptr;
   // Set to the whole of render target 0 whenever a target is set, as Direct3D 9 does.
   D3DVIEWPORT9 viewport_{};

@@ -34,6 +34,32 @@ HRESULT FakeDirect3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE devic
   return Converts(sourceFormat, targetFormat) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
+HRESULT DefaultFormatAnswer(DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT format) {
+  const bool yuv = IsPlanarYuv(format) || IsPackedYuv(format);
+  const bool rgb = BytesPerPixel(format) >= 2 && !yuv;
+  if (resourceType == D3DRTYPE_SURFACE) {
+    const DWORD allowed = rgb ? D3DUSAGE_RENDERTARGET : 0u;
+    return BytesPerPixel(format) != 0 && (usage & ~allowed) == 0 ? S_OK : D3DERR_NOTAVAILABLE;
+  }
+  if (resourceType != D3DRTYPE_TEXTURE || yuv || BytesPerPixel(format) == 0) return D3DERR_NOTAVAILABLE;
+  const DWORD allowed = D3DUSAGE_DYNAMIC | D3DUSAGE_QUERY_FILTER | (rgb ? D3DUSAGE_RENDERTARGET : 0u);
+  return (usage & ~allowed) == 0 ? S_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                                        D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
+  if (const auto failed = FakePlatform::Current().Enter(
+          "CheckDeviceFormat", this,
+          std::to_string(adapter) + "," + std::to_string(deviceType) + "," + std::to_string(adapterFormat) + "," +
+              std::to_string(usage) + "," + std::to_string(resourceType) + "," + std::to_string(checkFormat),
+          D3DERR_NOTAVAILABLE)) {
+    return *failed;
+  }
+  const auto given = formatAnswers.find({usage, resourceType, checkFormat});
+  if (given != formatAnswers.end()) return given->second;
+  return DefaultFormatAnswer(usage, resourceType, checkFormat);
+}
+
 HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                    D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
   if (Destroyed()) FakePlatform::Current().ReportViolation("CreateDevice on a released Direct3D object");
@@ -55,6 +81,9 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   made->textureCaps = deviceTextureCaps;
   made->devCaps2 = deviceDevCaps2;
   made->stretchRectFilterCaps = deviceStretchRectFilterCaps;
+  made->caps2 = deviceCaps2;
+  made->lockPitchPadding = deviceLockPitchPadding;
+  made->oddChromaRows = deviceOddChromaRows;
   made->direct3d = this;
   made->displayFormat = displayFormat;
   devices.push_back(made);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   DWORD deviceTextureCaps = 0;
   DWORD deviceDevCaps2 = 0;
   DWORD deviceStretchRectFilterCaps = 0;
+  DWORD deviceCaps2 = D3DCAPS2_DYNAMICTEXTURES;
+  UINT deviceLockPitchPadding = 0;
+  OddChromaRows deviceOddChromaRows = OddChromaRows::kRoundDown;
+  // CheckDeviceFormat's answer for a (usage, resource type, format), over the
+  // default one (see DefaultFormatAnswer).
+  std::map<std::tuple<DWORD, D3DRESOURCETYPE, D3DFORMAT>, HRESULT> formatAnswers;
   // Format conversions the devices refuse (source, target); all others they make.
   std::set<std::pair<D3DFORMAT, D3DFORMAT>> refusedConversions;
   // Runs inside every CreateDevice, before the device is made: a real device's
@@ -54,12 +61,23 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT adapter) override;
   HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT sourceFormat,
                                                         D3DFORMAT targetFormat) override;
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                              DWORD usage, D3DRESOURCETYPE resourceType,
+                                              D3DFORMAT checkFormat) override;
   bool Converts(D3DFORMAT sourceFormat, D3DFORMAT targetFormat) const {
     return sourceFormat == targetFormat || refusedConversions.count({sourceFormat, targetFormat}) == 0;
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
 };
+
+// What CheckDeviceFormat answers unless a test says otherwise: S_OK for the
+// surfaces the fakes make (every format they lay out), for textures of L8 and
+// the RGB formats (dynamic, filterable, and render targets for RGB), as both
+// Wine's Direct3D 9 and DXVK answer for L8 dynamic and filtered; YUV textures
+// D3DERR_NOTAVAILABLE, as Wine's Direct3D 9 answers (DXVK makes YV12 and YUY2
+// ones); the rest D3DERR_NOTAVAILABLE.
+HRESULT DefaultFormatAnswer(DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT format);
 
 // The monitor every adapter reports unless a test says otherwise.
 HMONITOR DefaultMonitor();

@@ -143,6 +143,13 @@ std::vector<std::string> FakePlatform::Violations() const {
   return violations_;
 }
 
+std::vector<std::string> FakePlatform::TakeViolations() {
+  const std::lock_guard hold(mutex_);
+  std::vector<std::string> taken;
+  taken.swap(violations_);
+  return taken;
+}
+
 std::size_t FakePlatform::ObjectCount() const {
   const std::lock_guard hold(mutex_);
   return objects_.size();

@@ -97,6 +97,9 @@ class FakePlatform {
   // Resources handed to a device that did not make them.
   void ReportViolation(std::string what);
   std::vector<std::string> Violations() const;
+  // The violations so far, which are then forgotten: for tests of the fakes'
+  // own rules, which break them on purpose.
+  std::vector<std::string> TakeViolations();
   std::size_t ObjectCount() const;
 
   // --- the window system ---------------------------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_object.h"
+#include "tests/fakes/surface_memory.h"
 
 namespace vexturn::fakes {
 
@@ -31,6 +32,29 @@ class FakeSurface : public FakeCom<IDirect3DSurface9> {
   ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** container) override;
   HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect() override;
+
+  // The lock and unlock of a surface or of a texture's level: `call` names the
+  // call in the log and in violations.
+  HRESULT Lock(const char* call, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags);
+  // Answers whether the surface was locked; a texture's UnlockRect of an
+  // unlocked level answers S_OK (both Wine's Direct3D 9 and DXVK do), a
+  // surface's D3DERR_INVALIDCALL.
+  bool Unlock(const char* call);
+
+  // Why the surface cannot be locked, or null: Direct3D 9 locks system-memory
+  // and managed resources, default-pool offscreen surfaces and dynamic
+  // textures, never a render target, back buffer or other default-pool texture.
+  const char* WhyNotLockable() const;
+  bool Locked() const { return locked_; }
+  // The memory a lock hands out, in Direct3D 9's layout (made at first use).
+  const SurfaceLayout& Layout();
+  std::vector<std::uint8_t>& Memory();
+  // A sample as the surface holds it (see SampleOffset), or nothing outside it.
+  std::optional<BYTE> Sample(FramePlane plane, UINT x, UINT y);
+  // Writes one sample; false outside the surface.
+  bool SetSample(FramePlane plane, UINT x, UINT y, BYTE value);
 
   bool CountsOwnReferences() const override { return container_ == nullptr; }
   FakeDevice* Owner() const { return owner_; }
@@ -52,6 +76,13 @@ class FakeSurface : public FakeCom<IDirect3DSurface9> {
   FakeTexture* container_;
   D3DPOOL pool_;
   DWORD usage_;
+  SurfaceLayout layout_;  // taken from the device's knobs at first use
+  bool laidOut_ = false;
+  std::vector<std::uint8_t> memory_;  // empty until first used
+  bool locked_ = false;
+  DWORD lockFlags_ = 0;
+  std::size_t lockIndex_ = 0;              // its record in the device's locks
+  std::vector<std::uint8_t> readOnlyCopy_;  // the bytes at a D3DLOCK_READONLY lock
 };
 
 class FakeTexture : public FakeCom<IDirect3DTexture9> {
@@ -59,6 +90,8 @@ class FakeTexture : public FakeCom<IDirect3DTexture9> {
   FakeTexture(FakeDevice* owner, UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
   HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+  HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override;
 
   FakeDevice* Owner() const { return owner_; }
   FakeSurface* Level() const { return level_; }

@@ -39,6 +39,7 @@ HRESULT FakeSwapChain::Present(const RECT* sourceRect, const RECT* destRect, HWN
     return *failed;
   }
   if (owner_->inScene) platform.ReportViolation("Present inside a scene");
+  if (backBuffer_->Locked()) platform.ReportViolation("Present with its back buffer locked");
   if (destWindowOverride != nullptr || dirtyRegion != nullptr || flags != 0) {
     platform.ReportViolation("a swap chain's Present with a window override, a dirty region or flags");
   }

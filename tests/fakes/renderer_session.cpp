@@ -1,6 +1,7 @@
 #include "tests/fakes/renderer_session.h"
 
 #include "host/exports.h"
+#include "tests/fakes/fake_resources.h"
 
 namespace vexturn::fakes {
 
@@ -15,6 +16,50 @@ VMR9AllocationInfo AllocationInfo(DWORD width, DWORD height, D3DFORMAT format, D
   info.szAspectRatio = SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
   info.szNativeSize = info.szAspectRatio;
   return info;
+}
+
+BYTE TestPatternSample(FramePlane plane, UINT x, UINT y) {
+  switch (plane) {
+    case FramePlane::kY:
+      return static_cast<BYTE>(16 + (x * 7 + y * 13) % 220);
+    case FramePlane::kU:
+      return static_cast<BYTE>(32 + (x * 5 + y * 3) % 190);
+    case FramePlane::kV:
+      return static_cast<BYTE>(48 + (x * 3 + y * 11) % 170);
+  }
+  return 0;
+}
+
+HRESULT WriteFrame(IDirect3DSurface9* surface, const FrameSampler& sample) {
+  auto* const fake = dynamic_cast<FakeSurface*>(surface);
+  if (fake == nullptr) return E_POINTER;
+  D3DLOCKED_RECT locked{};
+  if (const HRESULT hr = surface->LockRect(&locked, nullptr, 0); FAILED(hr)) return hr;
+  // The lock hands out the surface's memory from its start; each plane's sample
+  // sits where the layout puts it.
+  auto* const base = static_cast<BYTE*>(locked.pBits);
+  const SurfaceLayout& layout = fake->Layout();
+  const D3DFORMAT format = fake->Format();
+  const UINT width = fake->Width();
+  const UINT height = fake->Height();
+  const bool yuv = IsPlanarYuv(format) || IsPackedYuv(format);
+  const UINT lumaWidth = yuv ? width : width * BytesPerPixel(format);
+  const auto fill = [&](FramePlane plane, UINT columns, UINT rows) {
+    for (UINT y = 0; y < rows; ++y) {
+      for (UINT x = 0; x < columns; ++x) {
+        const auto offset =
+            yuv ? SampleOffset(layout, format, width, height, plane, x, y) : std::optional<std::size_t>(y * layout.pitch + x);
+        if (offset) base[*offset] = sample(plane, x, y);
+      }
+    }
+  };
+  fill(FramePlane::kY, lumaWidth, height);
+  if (yuv) {
+    const UINT chromaRows = IsPlanarYuv(format) ? layout.chromaRows : height;
+    fill(FramePlane::kU, (width + 1) / 2, chromaRows);
+    fill(FramePlane::kV, (width + 1) / 2, chromaRows);
+  }
+  return surface->UnlockRect();
 }
 
 template <class Call>
@@ -145,6 +190,9 @@ HRESULT RendererSession::PresentFrame(SIZE aspectRatio) {
   if (!surfaces_.empty()) {
     info.lpSurf = surfaces_[nextSurface_ % surfaces_.size()].Get();
     ++nextSurface_;
+    if (frameSamples) {
+      if (const HRESULT written = WriteFrame(info.lpSurf, frameSamples); FAILED(written)) return written;
+    }
   }
   info.szAspectRatio = aspectRatio;
   const HRESULT hr = Observed("PresentImage", [&] { return presenter_->PresentImage(kUserId, &info); });

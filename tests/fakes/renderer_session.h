@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/fake_renderer.h"
+#include "tests/fakes/surface_memory.h"
 
 struct VexturnLayout;
 
@@ -31,6 +32,16 @@ struct SessionCall {
 
 // The renderer's record for a video of this size and format; no flags unless given.
 VMR9AllocationInfo AllocationInfo(DWORD width, DWORD height, D3DFORMAT format = D3DFMT_X8R8G8B8, DWORD flags = 0);
+
+// A frame's sample at (x, y) of one plane, in that plane's own coordinates.
+using FrameSampler = std::function<BYTE(FramePlane plane, UINT x, UINT y)>;
+// A pattern in which neighbouring samples and the three planes all differ, so
+// that a copy that swaps planes, drops a row or misses an offset shows.
+BYTE TestPatternSample(FramePlane plane, UINT x, UINT y);
+// Writes every sample of a fake surface's frame as the renderer does: through
+// LockRect (no flags) and UnlockRect. An RGB or L8 surface takes kY for each of
+// its bytes (x counting bytes). Answers the lock's or the unlock's failure.
+HRESULT WriteFrame(IDirect3DSurface9* surface, const FrameSampler& sample = TestPatternSample);
 
 class RendererSession {
  public:
@@ -82,6 +93,9 @@ class RendererSession {
   // that a failure-injection run can tell which call met the failure. Set it
   // only where the session runs on one thread.
   std::function<void(const SessionCall&)> onCall;
+  // When set, PresentFrame first writes these samples into the surface it hands
+  // over (WriteFrame), as the renderer writes each decoded frame.
+  FrameSampler frameSamples;
 
   // --- what it holds and saw ----------------------------------------------------
   FakeRenderer& Renderer() const { return *renderer_; }
