@@ -35,6 +35,21 @@ class AttachedAllocatorTest : public testing::PlatformTest {
     ASSERT_EQ(session.Allocate(fakes::AllocationInfo(640, 360, format), count), S_OK);
   }
 
+  // A device without dynamic textures, on which the library cannot convert YUV
+  // frames itself: they take the device's conversion (a blit, or the copy texture),
+  // what these tests of that path need. For every Direct3D object and device, those
+  // made already and those made later.
+  void WithoutOwnConversion() {
+    for (fakes::FakeDirect3D* direct3d : platform.Direct3DObjects()) {
+      direct3d->deviceCaps2 = 0;
+      for (fakes::FakeDevice* device : direct3d->devices) device->caps2 = 0;
+    }
+    platform.onDirect3DCreated = [earlier = platform.onDirect3DCreated](fakes::FakeDirect3D& made) {
+      if (earlier) earlier(made);
+      made.deviceCaps2 = 0;
+    };
+  }
+
   CAllocator& Allocator() { return Access::Of(session.Allocator()); }
   IVMRImagePresenter9& Presenter() { return *session.Presenter(); }
   fakes::FakeRenderer& Renderer() { return session.Renderer(); }

@@ -112,6 +112,7 @@ class FramePathTest : public FrameTest, public ::testing::WithParamInterface<Pat
 TEST_P(FramePathTest, DrawsFromTheRightTextureAndGivesBackEveryReference) {
   const PathCase& c = GetParam();
   Attach();
+  WithoutOwnConversion();
   if (c.copyPath) Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 2), S_OK);
   FakeDevice& device = Device();

@@ -98,6 +98,7 @@ TEST_F(HostControlTest, RepaintDrawsTheSameSurfaceAgainForTheWindowsPresentSize)
 
 TEST_F(HostControlTest, RepaintOnTheCopyPathCopiesTheLastFrameAgain) {
   Attach(0);
+  WithoutOwnConversion();
   Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
   ASSERT_EQ(session.StartPresenting(), S_OK);

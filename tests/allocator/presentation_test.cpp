@@ -28,6 +28,7 @@ class PresentationTest : public AttachedAllocatorTest {
   // texture exists too), presenting, one frame drawn.
   void StartOnCopyPath(std::int32_t rotation = 0) {
     Attach(rotation);
+    WithoutOwnConversion();
     Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
     ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
     ASSERT_TRUE(Access::copyTexture(Allocator()));
@@ -403,7 +404,10 @@ class WindowGoneTest : public PresentationTest, public ::testing::WithParamInter
 TEST_P(WindowGoneTest, FramesAreRefusedWithoutDrawingOrMakingADevice) {
   const GoneCase& c = GetParam();
   Attach();
-  if (c.copyPath) Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
+  if (c.copyPath) {
+    WithoutOwnConversion();
+    Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
+  }
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
   ASSERT_EQ(session.StartPresenting(), S_OK);
   ASSERT_EQ(session.PresentFrame(kWide), S_OK);

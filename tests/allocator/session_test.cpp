@@ -109,6 +109,7 @@ TEST_F(SessionTest, LostDeviceIsRecreatedOnceItCanBeReset) {
 
 TEST_F(SessionTest, CopyPathSurvivesAMonitorChange) {
   ASSERT_EQ(session.Attach(270, 20), S_OK);
+  WithoutOwnConversion();
   session.Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), kBuffers), S_OK);
   EXPECT_NE(session.AllocatedRecord().dwFlags & VMR9AllocFlag_OffscreenSurface, 0u);

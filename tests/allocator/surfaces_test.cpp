@@ -213,6 +213,7 @@ TEST_F(SurfacesTest, UnrestrictedDeviceKeepsTheSizesAndDrawsTheWholeTexture) {
 // the count it made (none after the refusal), so the second request must carry
 // the count asked for again.
 TEST_F(SurfacesTest, RefusedTexturesFallBackToOffscreenSurfacesAndACopyTexture) {
+  WithoutOwnConversion();  // the device's conversion of YUV frames
   struct Case {
     const char* name;
     D3DFORMAT format;
@@ -276,6 +277,7 @@ TEST_F(SurfacesTest, RefusedTexturesFallBackToOffscreenSurfacesAndACopyTexture) 
 }
 
 TEST_F(SurfacesTest, FormatsMadeAsTexturesNeedNoCopyTexture) {
+  WithoutOwnConversion();  // the device's conversion of YUV frames
   for (const D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_YUY2}) {
     SCOPED_TRACE(format);
     RendererSession local(platform, platform.AddWindow(kClient));
@@ -289,6 +291,7 @@ TEST_F(SurfacesTest, FormatsMadeAsTexturesNeedNoCopyTexture) {
 }
 
 TEST_F(SurfacesTest, FailuresInTheFallbackAreAnsweredWithTheirCode) {
+  WithoutOwnConversion();  // the device's conversion of YUV frames
   struct Case {
     const char* call;
     int nth;
@@ -326,6 +329,7 @@ TEST_F(SurfacesTest, FailuresInTheFallbackAreAnsweredWithTheirCode) {
 
 TEST_F(SurfacesTest, ReallocationReleasesEverythingEarlierBeforeTheNewSurfacesAreMade) {
   AttachAndAllocate(0, D3DFMT_YUY2, 3);  // accepted as textures: no copy texture yet
+  WithoutOwnConversion();
   Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
   ASSERT_TRUE(Access::copyTexture(Allocator()));
@@ -407,6 +411,7 @@ TEST_F(SurfacesTest, EmptyEntriesAreNeverHandedOut) {
 
 TEST_F(SurfacesTest, TerminateDeviceReleasesSurfacesAndCopyTextureAndKeepsTheLength) {
   Attach();
+  WithoutOwnConversion();
   Renderer().formatsRefusedAsTextures.insert(D3DFMT_YUY2);
   ASSERT_EQ(session.Allocate(AllocationInfo(720, 576, D3DFMT_YUY2), 3), S_OK);
   std::vector<FakeSurface*> made = Renderer().surfacesMade;

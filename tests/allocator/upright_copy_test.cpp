@@ -147,6 +147,8 @@ class UprightCopyFrameTest : public AttachedAllocatorTest {
     platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
       direct3d.deviceDevCaps2 = kFromTextures;
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+      // Without dynamic textures: YUV frames take the device's conversion.
+      direct3d.deviceCaps2 = 0;
     };
     Attach(0, 0);
     if (offscreen) Renderer().formatsRefusedAsTextures.insert(format);
@@ -175,6 +177,8 @@ TEST_F(UprightCopyFrameTest, ARefusedWayDrawsTheSameFrameTheNextWay) {
     platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
       direct3d.deviceDevCaps2 = kFromTextures;
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+      // Without dynamic textures: YUV frames take the device's conversion.
+      direct3d.deviceCaps2 = 0;
     };
     ASSERT_EQ(driver.Attach(0, 0), S_OK);
     Access::presentScales(Access::Of(driver.Allocator())) = true;
@@ -220,6 +224,8 @@ TEST_F(UprightCopyFrameTest, AYuvFrameIsCopiedOnlyAtItsOwnSize) {
     platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
       direct3d.deviceDevCaps2 = kFromTextures;
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+      // Without dynamic textures: YUV frames take the device's conversion.
+      direct3d.deviceCaps2 = 0;
     };
     HWND const local = platform.AddWindow(c.client);
     fakes::RendererSession driver(platform, local);
@@ -253,6 +259,8 @@ TEST_F(UprightCopyFrameTest, AsksTheDeviceOncePerAllocation) {
     platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
       direct3d.deviceDevCaps2 = kFromTextures;
       direct3d.deviceStretchRectFilterCaps = kLinearBothWays;
+      // Without dynamic textures: YUV frames take the device's conversion.
+      direct3d.deviceCaps2 = 0;
     };
     // At the video's own size, where a YUV frame is copied too.
     HWND const local = platform.AddWindow(RECT{0, 0, 640, 360});
@@ -307,12 +315,14 @@ TEST_F(UprightCopyFrameTest, SetsTheQuadsAlphaStatesForTheFormatItDraws) {
     bool offscreen;
     D3DFORMAT display;
     bool blended;
+    bool ownConversion = false;
   };
   const Case cases[] = {
       {"opaque texture", D3DFMT_X8R8G8B8, false, D3DFMT_X8R8G8B8, false},
       {"texture with alpha", D3DFMT_A8R8G8B8, false, D3DFMT_X8R8G8B8, true},
       {"YUY2 through an opaque copy texture", D3DFMT_YUY2, true, D3DFMT_X8R8G8B8, false},
       {"YUY2 through a copy texture with alpha", D3DFMT_YUY2, true, D3DFMT_A8R8G8B8, true},
+      {"YUY2 converted by the library: opaque on any display", D3DFMT_YUY2, true, D3DFMT_A8R8G8B8, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +331,7 @@ TEST_F(UprightCopyFrameTest, SetsTheQuadsAlphaStatesForTheFormatItDraws) {
     ASSERT_EQ(driver.Attach(0, 0), S_OK);
     FakeDevice& device = *platform.Direct3DObjects().back()->LastDevice();
     device.displayFormat = c.display;
+    if (!c.ownConversion) device.caps2 = 0;  // without dynamic textures: the device's conversion
     if (c.offscreen) driver.Renderer().formatsRefusedAsTextures.insert(c.format);
     device.renderStates.clear();
     ASSERT_EQ(driver.Allocate(AllocationInfo(640, 360, c.format), 1), S_OK);

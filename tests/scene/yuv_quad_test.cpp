@@ -50,14 +50,14 @@ TEST_P(YuvQuad, SamplesEachPlaneAtTheSamePointOfThePicture) {
     EXPECT_TRUE(vertex.y == -0.5f || vertex.y == static_cast<float>(placement.covered.bottom) - 0.5f) << vertex.y;
     EXPECT_EQ(vertex.rhw, 1.0f);
     // Back into texels: every corner of the picture is a corner of the video.
-    const double lumaX = vertex.lumaU * textures.luma.cx;
-    const double lumaY = vertex.lumaV * textures.luma.cy;
+    const double lumaX = double{vertex.lumaU} * textures.luma.cx;
+    const double lumaY = double{vertex.lumaV} * textures.luma.cy;
     EXPECT_TRUE(std::fabs(lumaX) < 1e-4 || std::fabs(lumaX - c.video.cx) < 1e-3) << lumaX;
     EXPECT_TRUE(std::fabs(lumaY) < 1e-4 || std::fabs(lumaY - c.video.cy) < 1e-3) << lumaY;
     // The chroma texel under the same point: half the luma's columns, shifted by
     // the siting; half its rows for 4:2:0.
-    const double chromaX = vertex.chromaU * textures.chroma.cx;
-    const double chromaY = vertex.chromaV * textures.chroma.cy;
+    const double chromaX = double{vertex.chromaU} * textures.chroma.cx;
+    const double chromaY = double{vertex.chromaV} * textures.chroma.cy;
     EXPECT_NEAR(chromaX, lumaX / 2.0 - c.sitingOffset, 1e-3);
     EXPECT_NEAR(chromaY, HalvesChromaRows(c.format) ? lumaY / 2.0 : lumaY, 1e-3);
   }
@@ -91,7 +91,7 @@ TEST(YuvQuadTurn, PutsTheVideosTopLeftAtTheCornerTheTurnTakesItTo) {
     const YuvVertex& topLeft = vertices[turn.corner];
     EXPECT_NEAR(topLeft.lumaU, 0.0f, 1e-6);
     EXPECT_NEAR(topLeft.lumaV, 0.0f, 1e-6);
-    EXPECT_NEAR(topLeft.chromaU * textures.chroma.cx, 0.25f, 1e-4);
+    EXPECT_NEAR(double{topLeft.chromaU} * textures.chroma.cx, 0.25, 1e-4);
     EXPECT_NEAR(topLeft.chromaV, 0.0f, 1e-6);
   }
 }
