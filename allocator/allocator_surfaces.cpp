@@ -126,6 +126,7 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
     turn = rotation;
   }
   scene.SetVideoSize(picture);
+  scene.SetYuvPlanes(yuvPicture.Available());
   return scene.Prepare(device.Get(), window, turn, margin);
 }
 
@@ -161,7 +162,10 @@ bool CAllocator::ConvertsYuvFrames(const D3DCAPS9& caps) noexcept {
   if (!scene::CapsAllowYuvConversion(caps)) return false;
   D3DDEVICE_CREATION_PARAMETERS parameters{};
   D3DDISPLAYMODE mode{};
-  if (FAILED(device->GetCreationParameters(&parameters)) || FAILED(device->GetDisplayMode(0, &mode))) return false;
+  if (FAILED(device->GetCreationParameters(&parameters)) ||
+      FAILED(direct3d->GetAdapterDisplayMode(parameters.AdapterOrdinal, &mode))) {
+    return false;
+  }
   for (const DWORD usage : {DWORD{D3DUSAGE_DYNAMIC}, DWORD{D3DUSAGE_DYNAMIC | D3DUSAGE_QUERY_FILTER}}) {
     if (FAILED(direct3d->CheckDeviceFormat(parameters.AdapterOrdinal, parameters.DeviceType, mode.Format, usage,
                                            D3DRTYPE_TEXTURE, D3DFMT_L8))) {
@@ -177,7 +181,13 @@ bool CAllocator::AllocateForConversion(const D3DCAPS9& caps, VMR9AllocationInfo*
   // Mixing mode's render targets and a decoder's DXVA surfaces must stay in video
   // memory, where the device converts them.
   constexpr DWORD kVideoMemoryOnly = VMR9AllocFlag_3DRenderTarget | VMR9AllocFlag_DXVATarget;
-  if (!format || (allocInfo->dwFlags & kVideoMemoryOnly) != 0 || !ConvertsYuvFrames(caps)) return false;
+  if (!format || (allocInfo->dwFlags & kVideoMemoryOnly) != 0) return false;
+  // Where a planar surface of an odd width or height keeps its chroma rows, the
+  // Direct3D 9 implementations do not agree (Wine's own and DXVK differ): such
+  // frames are left to the device, which knows its own layout.
+  const bool oddSide = (allocInfo->dwWidth % 2) != 0 || (allocInfo->dwHeight % 2) != 0;
+  if (scene::HalvesChromaRows(*format) && oddSide) return false;
+  if (!ConvertsYuvFrames(caps)) return false;
   if (FAILED(yuvPicture.Create(device.Get(), caps, *format, video))) return false;
 
   // Offscreen surfaces in system memory: the CPU reads every frame to copy its

@@ -96,6 +96,10 @@ class CPlaneScene {
   // leave uncovered is filled.
   void SetPictureOpaque(bool opaque) noexcept { pictureOpaque_ = opaque; }
 
+  // Whether the frames of the next Prepare are drawn from YUV planes
+  // (RenderYuv): the chroma planes' samplers are then prepared too.
+  void SetYuvPlanes(bool yuvPlanes) noexcept { yuvPlanes_ = yuvPlanes; }
+
   // Turns the picture to `rotation` from the next frame on (an angle that is not
   // drawn is kept as 0); nothing on the device changes.
   void Rotate(std::int32_t rotation) noexcept;
@@ -180,6 +184,7 @@ class CPlaneScene {
   float shownHeightPerWidth_ = 1.0f;
   bool pictureOpaque_ = false;
   bool pictureShaded_ = false;
+  bool yuvPlanes_ = false;
   // The last placement and what it was made from: a frame like the last one
   // reuses it.
   PlacementInput placedFrom_{};

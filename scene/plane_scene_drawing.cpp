@@ -134,8 +134,13 @@ HRESULT CPlaneScene::SetFixedStates(IDirect3DDevice9* device) noexcept {
     }
     if (const HRESULT hr = device->SetRenderState(entry.state, entry.value); FAILED(hr)) return hr;
   }
-  for (const SamplerStateValue& entry : kSamplerStates) {
-    if (const HRESULT hr = device->SetSamplerState(0, entry.state, entry.value); FAILED(hr)) return hr;
+  // Luma at sampler 0 as any picture; a YUV picture's chroma planes at samplers 1
+  // and 2 the same way, and always linear (SetSampling changes only sampler 0).
+  const DWORD samplers = yuvPlanes_ ? 3 : 1;
+  for (DWORD sampler = 0; sampler < samplers; ++sampler) {
+    for (const SamplerStateValue& entry : kSamplerStates) {
+      if (const HRESULT hr = device->SetSamplerState(sampler, entry.state, entry.value); FAILED(hr)) return hr;
+    }
   }
   pointSampling_ = false;
   return S_OK;

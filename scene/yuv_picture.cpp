@@ -16,19 +16,6 @@ SIZE Padded(SIZE size, bool powerOfTwo) {
   return SIZE{PowerOfTwoAtLeast(size.cx), PowerOfTwoAtLeast(size.cy)};
 }
 
-struct SamplerStateValue {
-  D3DSAMPLERSTATETYPE state;
-  DWORD value;
-};
-
-// The chroma planes are always filtered linearly (their texels never land one on
-// a pixel) and clamped, so that the picture's edges do not wrap.
-constexpr SamplerStateValue kChromaSamplerStates[] = {
-    {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},  {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
-    {D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},    {D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
-    {D3DSAMP_MIPFILTER, D3DTEXF_NONE},
-};
-
 constexpr DWORD kPlaneSamplers[3] = {kLumaSampler, kCbSampler, kCrSampler};
 
 // A surface locked for reading for as long as this lives.
@@ -134,11 +121,6 @@ HRESULT YuvPicture::Create(IDirect3DDevice9* device, const D3DCAPS9& caps, YuvFo
                                                       vertexBuffer_.ReleaseAndGetAddressOf(), nullptr);
         FAILED(hr)) {
       return hr;
-    }
-    for (const DWORD sampler : {kCbSampler, kCrSampler}) {
-      for (const SamplerStateValue& entry : kChromaSamplerStates) {
-        if (const HRESULT hr = device->SetSamplerState(sampler, entry.state, entry.value); FAILED(hr)) return hr;
-      }
     }
     return S_OK;
   }();

@@ -80,7 +80,7 @@ class YuvPicture {
 
   // Makes, on `device` as `caps` describe it, the plane textures for frames of
   // `format` holding a video of `video`'s size, the conversion shader and the
-  // quad's vertex buffer, and sets the chroma samplers. Everything or nothing:
+  // quad's vertex buffer (the samplers are the scene's: SetYuvPlanes). Everything or nothing:
   // on any failure nothing is held and the caller draws frames its other way.
   HRESULT Create(IDirect3DDevice9* device, const D3DCAPS9& caps, YuvFormat format, SIZE video) noexcept;
 
