@@ -6,7 +6,7 @@
 //   vexturn-e2e-check --self-test
 //
 // --d3d9-trace PLAYER.err --drawn-by WAY[,WAY@FRAME...]: every frame in Wine's
-// Direct3D 9 call trace was drawn the way named for it, copy, quad or present, and
+// Direct3D 9 call trace was drawn the way named for it, copy, quad, shader or present, and
 // every frame answered was presented once (drawing_path.h). --reference STILL.bmp
 // --bilinear BOUND: the picture is the still scaled bilinearly to within a mean error
 // of BOUND per channel (bilinear_check.h). --window-reference OTHER.bmp
@@ -545,7 +545,7 @@ int main(int argc, char** argv) {
   Report(report.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
   const bool showsFrames = arguments.expectedError.empty() && !IsAttachCase(c) && c.cycles == 0 && c.closeWindowAt < 0;
   if (!DrawnByWellFormed(arguments) || (!arguments.drawnBy.empty() && !showsFrames)) {
-    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by WAY[,WAY@FRAME...] (copy, quad or present) needs --d3d9-trace "
+    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by WAY[,WAY@FRAME...] (copy, quad, shader or present) needs --d3d9-trace "
                          "FILE and a case that shows frames\n");
     return 2;
   }
