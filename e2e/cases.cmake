@@ -86,9 +86,9 @@ e2e_case(win64 attach-null-renderer  --renderer none)
 # levels per channel, with the colour space the host sets or the one its size implies
 # (BT.601 for SD, BT.709 for HD, limited range); Motion JPEG is full range, which the
 # renderer cannot tell, so its cases set it (--color-space auto,full). The decoders
-# give YV12, which the renderer
-# offers as offscreen surfaces (the copy path); RGB32 becomes a texture, RGB24
-# cannot be one and falls back to offscreen surfaces with a copy texture.
+# give YV12, which the renderer offers as offscreen surfaces (the copy path); RGB32
+# becomes a texture, RGB24 cannot be one and falls back to offscreen surfaces with a
+# copy texture.
 e2e_file_case(win64 file-h264-r0               h264-640x360.mp4   640x360   30 SURFACES YV12 --rotation 0)
 e2e_file_case(win64 file-mpeg4-r90-margin100   mpeg4-480x360.avi  480x360   30 --rotation 90 --margin 100)
 e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 --color-space auto,full --rotation 180
@@ -412,9 +412,9 @@ endforeach()
 # Colours a wrong choice of matrix or range fails: clips of eight flat patches of known
 # sRGB values (e2e/media/make_media.sh), H.264 BT.601 at 640x360, H.264 BT.709 at
 # 1280x720 and Motion JPEG in full range with the host's FULL, at 0, 90 and 270
-# degrees; each patch's centre on screen against ffmpeg's own RGB decode of the file
-# with the file's matrix and range, and against the checker's own conversion of its
-# samples, within 3 levels per channel. At 90 degrees the trace shows how the turned
+# degrees, laid out as the model says (e2e_colour_case); each patch's centre on screen
+# against ffmpeg's own RGB decode of the file with the file's matrix and range, and
+# against the checker's own conversion of its samples, within 3 levels per channel. At 90 degrees the trace shows how the turned
 # YUV frame was drawn (VEXTURN_E2E_YUV_TURNED_WAY).
 foreach(rotation 0 90 270)
   set(drawn)
@@ -426,10 +426,10 @@ foreach(rotation 0 90 270)
                "mjpeg-full;patches-mjpeg-640x360.avi;640x360;--color-space;auto,full")
     list(POP_FRONT clip tag file size)
     if(drawn)
-      e2e_drawn_by(${drawn} e2e_file_case win64 colours-${tag}-r${rotation} ${file} ${size} 15 DECODED
+      e2e_drawn_by(${drawn} e2e_colour_case win64 colours-${tag}-r${rotation} ${file} ${size} 15
                    --rotation ${rotation} ${clip})
     else()
-      e2e_file_case(win64 colours-${tag}-r${rotation} ${file} ${size} 15 DECODED --rotation ${rotation} ${clip})
+      e2e_colour_case(win64 colours-${tag}-r${rotation} ${file} ${size} 15 --rotation ${rotation} ${clip})
     endif()
   endforeach()
 endforeach()

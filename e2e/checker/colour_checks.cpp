@@ -71,6 +71,10 @@ ColourError MeasureFlatColours(const Outcome& expected, const Bitmap& bitmap, co
   if (!sized || upright.Width() < 1 || upright.Height() < 1) return error;
   const int radius = kChromaReach + 1 + static_cast<int>(std::ceil(TexelsPerPixel(expected, upright)));
   const TexelRange range = RangesWithin(upright, radius);
+  for (std::size_t i = 0; i < range.low.size(); ++i) {
+    const Rgb low = range.low[i], high = range.high[i];
+    if (high.r - low.r <= kFlatSpread && high.g - low.g <= kFlatSpread && high.b - low.b <= kFlatSpread) ++error.flatTexels;
+  }
   const int left = static_cast<int>(std::ceil(expected.left + kEdgeClear));
   const int right = static_cast<int>(std::floor(expected.right - kEdgeClear));
   const int top = static_cast<int>(std::ceil(expected.top + kEdgeClear));
@@ -104,6 +108,9 @@ ColourError MeasureFlatColours(const Outcome& expected, const Bitmap& bitmap, co
 Findings CheckFlatColours(const Outcome& expected, const Bitmap& bitmap, const Bitmap& upright, int bound,
                           const std::string& what) {
   const ColourError error = MeasureFlatColours(expected, bitmap, upright, bound);
+  if (error.flatTexels == 0) {
+    return {Note("colours against " + what + ": nothing flat to judge (no texel whose neighbours are alike)")};
+  }
   const int worst = std::max({error.worst[0], error.worst[1], error.worst[2]});
   const std::string farthest =
       error.x < 0 ? std::string()
@@ -152,7 +159,7 @@ int ColourChecksSelfTest() {
       }
     }
     const Findings findings = CheckFlatColours(model, screen, upright, kColourBound, "the patches");
-    return findings.size() == 1 && findings.front().ok;
+    return findings.size() == 1 && findings.front().ok && !findings.front().note;
   };
   const Bitmap upright = patches(0);
   const std::vector<std::string> own{"--video", "64x48", "--window", "64x48"};
@@ -167,7 +174,12 @@ int ColourChecksSelfTest() {
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) noise.Set(x, y, Rgb{(x * 37 + y * 11) % 256, (x * 5) % 256, (y * 13) % 256});
   }
-  expect(!judged(own, noise, 0), "a picture with nothing flat fails");
+  expect(!judged(own, noise, 0), "a picture with nothing flat is not judged");
+  Bitmap partly = noise;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) partly.Set(x, y, Rgb{16, 200, 30});
+  }
+  expect(!judged(own, partly, 0), "a picture with too little flat to judge fails");
   return failures;
 }
 

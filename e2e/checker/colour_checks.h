@@ -22,13 +22,15 @@ constexpr int kColourBound = 3;  // levels per channel: a YUV picture's colours 
 struct ColourError {
   int worst[3] = {0, 0, 0};
   long judged = 0, over = 0;
+  long flatTexels = 0;  // in the whole upright picture
   int x = -1, y = -1;  // the pixel farthest off
   Rgb seen, low, high;  // there: the screen, and the expected range
 };
 ColourError MeasureFlatColours(const Outcome& expected, const Bitmap& bitmap, const Bitmap& upright, int bound);
 
 // `what` names the expected picture ("the checker's BT.601 limited-range conversion
-// of the source", ...). Fails with fewer than kLeastJudged pixels judged.
+// of the source", ...). Fails with fewer than kLeastJudged pixels judged, unless the
+// upright picture has nothing flat at all (a one-pixel checkerboard): then a note.
 constexpr long kLeastJudged = 400;
 Findings CheckFlatColours(const Outcome& expected, const Bitmap& bitmap, const Bitmap& upright, int bound,
                           const std::string& what);
