@@ -81,18 +81,25 @@ e2e_case(win64 attach-null-renderer  --renderer none)
 
 # Video files through the system's graph builder (RenderFile): Wine's splitters and
 # its GStreamer decoders, none of them ours; every file holds 30 frames of the test
-# pattern (e2e/media/make_media.sh). The decoders give YV12, which the renderer
-# offers as offscreen surfaces (the copy path); RGB32 becomes a texture, RGB24
-# cannot be one and falls back to offscreen surfaces with a copy texture.
+# pattern (e2e/media/make_media.sh). Every YUV file's picture must show, where it is
+# flat, the checker's own conversion of ffmpeg's decode of the same file within 3
+# levels per channel, with the colour space the host sets or the one its size implies
+# (BT.601 for SD, BT.709 for HD, limited range); Motion JPEG is full range, which the
+# renderer cannot tell, so its cases set it (--color-space auto,full). The decoders
+# give YV12, which the renderer offers as offscreen surfaces (the copy path); RGB32
+# becomes a texture, RGB24 cannot be one and falls back to offscreen surfaces with a
+# copy texture.
 e2e_file_case(win64 file-h264-r0               h264-640x360.mp4   640x360   30 SURFACES YV12 --rotation 0)
 e2e_file_case(win64 file-mpeg4-r90-margin100   mpeg4-480x360.avi  480x360   30 --rotation 90 --margin 100)
-e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 --rotation 180 --window 640x480)
+e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 --color-space auto,full --rotation 180
+              --window 640x480)
 e2e_file_case(win64 file-vp8-r270-margin100    vp8-400x300.webm   400x300   30 --rotation 270 --margin 100 --window 600x800)
 e2e_file_case(win64 file-rgb32-r90-margin60    rgb32-320x240.avi  320x240   30 --rotation 90 --margin 60)
 e2e_file_case(win64 file-yuy2-r180             yuy2-320x240.avi   320x240   30 SURFACES YUY2 --rotation 180)
 # Scaled YV12 frames: converted at their own size into the copy texture and drawn as
 # the quad, never converted and scaled in one copy.
-e2e_drawn_by(quad e2e_file_case win64 file-1080p-in-640x480 h264-1920x1080.mp4 1920x1080 30 --rotation 0
+# The file is HD and BT.709, as the size implies.
+e2e_drawn_by(quad e2e_file_case win64 file-1080p-in-640x480 h264-bt709-1920x1080.mp4 1920x1080 30 --rotation 0
              --window 640x480)
 e2e_file_case(win64 file-h264-odd-window-r270  h264-640x360.mp4   640x360   30 --rotation 270 --margin 40 --window 517x333)
 # At the file's own pace (15 frames a second) the player stops the graph after 10 frames.
@@ -118,7 +125,7 @@ e2e_case(win32 attach-invalid-window --invalid-window)
 e2e_case(win32 scripted-buffers3   --renderer scripted --buffers 3 --rotation 270 --frames 12 --resize 700x500@4 --margin-request 30@4)
 e2e_case(win32 scripted-yv12-r90   --renderer scripted --format yv12 --rotation 90 --margin 100 --frames 6)
 e2e_file_case(win32 file-h264-r270-margin100   h264-640x360.mp4   640x360   30 --rotation 270 --margin 100)
-e2e_file_case(win32 file-mjpeg-r90             mjpeg-320x240.avi  320x240   30 --rotation 90)
+e2e_file_case(win32 file-mjpeg-r90             mjpeg-320x240.avi  320x240   30 --color-space auto,full --rotation 90)
 
 # Turns at run time (VexturnRotate) with a margin: each picture as the rotation it
 # ends at draws it, on the device the playback began with.
@@ -152,8 +159,10 @@ e2e_case(win32 pause-resize-repaint  --rotation 270 --margin 40 --video 1280x720
 e2e_file_case(win64 file-rotate-90-to-0       h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@10 --repaint)
 e2e_file_case(win64 file-rotate-90-0-270      h264-640x360.mp4 640x360 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --repaint)
 e2e_file_case(win64 file-pause-resize-repaint h264-640x360.mp4 640x360 30 --rotation 90 --margin 60 --pause 0.5@12 --resize 1000x500@12 --repaint --paused-screenshot)
-e2e_file_case(win32 file-rotate-90-0-270      mjpeg-320x240.avi 320x240 30 --rotation 90 --margin 100 --rotate 0@8 --rotate 270@18 --repaint)
-e2e_file_case(win32 file-pause-resize-repaint mjpeg-320x240.avi 320x240 30 --rotation 270 --margin 40 --pause 0.5@12 --resize 640x760@12 --repaint --paused-screenshot)
+e2e_file_case(win32 file-rotate-90-0-270      mjpeg-320x240.avi 320x240 30 --color-space auto,full --rotation 90
+              --margin 100 --rotate 0@8 --rotate 270@18 --repaint)
+e2e_file_case(win32 file-pause-resize-repaint mjpeg-320x240.avi 320x240 30 --color-space auto,full --rotation 270
+              --margin 40 --pause 0.5@12 --resize 640x760@12 --repaint --paused-screenshot)
 
 # Pixel for pixel: a video at its own size in a window of that size (turned at 90 and
 # 270) must show its source exactly, every texel on its own pixel (the stills and
@@ -256,8 +265,8 @@ e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x48
 e2e_file_case(win64 file-stop-run       h264-640x360.mp4  640x360 30 --rotation 90 --margin 60 --frames 20 --stop-run @8)
 e2e_file_case(win64 file-pause          mpeg4-480x360.avi 480x360 30 --rotation 270 --frames 20 --pause 0.3@8)
 e2e_file_case(win64 file-seek-start     vp8-400x300.webm  400x300 30 --rotation 180 --frames 28 --seek-start @20)
-e2e_file_case(win64 file-minimize       mjpeg-320x240.avi 320x240 30 --rotation 0 --window 640x480 --frames 20 --minimize @8)
-e2e_file_case(win32 file-pause          mjpeg-320x240.avi 320x240 30 --rotation 90 --margin 60 --frames 20 --pause 0.3@8)
+e2e_file_case(win64 file-minimize       mjpeg-320x240.avi 320x240 30 --color-space auto,full --rotation 0 --window 640x480 --frames 20 --minimize @8)
+e2e_file_case(win32 file-pause          mjpeg-320x240.avi 320x240 30 --color-space auto,full --rotation 90 --margin 60 --frames 20 --pause 0.3@8)
 # The window destroyed while the graph runs: the frames after it answer that the
 # window is gone, and the player tears the graph down and ends by itself (the test
 # pattern stops before the frame named, so exactly 8 frames come before it).
@@ -406,3 +415,39 @@ foreach(format yv12 nv12 yuy2 uyvy)
   e2e_case(win64 surface-pool-default-${format} --renderer scripted --format ${format} --frames 6 --presenter null
            --surface-pool default)
 endforeach()
+
+# Colours a wrong choice of matrix or range fails: clips of eight flat patches of known
+# sRGB values (e2e/media/make_media.sh), H.264 BT.601 at 640x360, H.264 BT.709 at
+# 1280x720 and Motion JPEG in full range with the host's FULL, at 0, 90 and 270
+# degrees, laid out as the model says (e2e_colour_case); each patch's centre on screen
+# against ffmpeg's own RGB decode of the file with the file's matrix and range, and
+# against the checker's own conversion of its samples, within 3 levels per channel. At 90 degrees the trace shows how the turned
+# YUV frame was drawn (VEXTURN_E2E_YUV_TURNED_WAY).
+foreach(rotation 0 90 270)
+  set(drawn)
+  if(rotation EQUAL 90)
+    set(drawn ${VEXTURN_E2E_YUV_TURNED_WAY})
+  endif()
+  foreach(clip "h264-bt601;patches-h264-bt601-640x360.mp4;640x360;"
+               "h264-bt709;patches-h264-bt709-1280x720.mp4;1280x720;"
+               "mjpeg-full;patches-mjpeg-640x360.avi;640x360;--color-space;auto,full")
+    list(POP_FRONT clip tag file size)
+    if(drawn)
+      e2e_drawn_by(${drawn} e2e_colour_case win64 colours-${tag}-r${rotation} ${file} ${size} 15
+                   --rotation ${rotation} ${clip})
+    else()
+      e2e_colour_case(win64 colours-${tag}-r${rotation} ${file} ${size} 15 --rotation ${rotation} ${clip})
+    endif()
+  endforeach()
+endforeach()
+# The scripted renderer's pattern at HD size is written in BT.601: the host says so.
+e2e_case(win64 scripted-yv12-hd-bt601 --renderer scripted --format yv12 --video 1280x720 --rotation 270
+         --color-space bt601,limited --frames 6)
+# The lossless H.264 test card (BT.601, limited range) turned at its own size, compared
+# whole with ffmpeg's own RGB decode of the file: a mean error per channel of at most
+# 1.5. Fixed from the first measurement of two sound conversions of the same samples:
+# the checker's own, each pixel taking its 2x2 block's chroma, against ffmpeg's decode,
+# which interpolates the chroma: 1.13 mean per channel (worst channel 1.45), the rest
+# left to a converter's rounding and its own chroma filter.
+e2e_drawn_by(${VEXTURN_E2E_YUV_TURNED_WAY} e2e_bilinear_case win64 colours-testcard-h264-r90
+             testcard-640x480-h264.mp4.rgb testcard-640x480-h264.mp4 640x480 15 1.5 --rotation 90 --window 480x640)

@@ -6,7 +6,7 @@
 //   vexturn-e2e-check --self-test
 //
 // --d3d9-trace PLAYER.err --drawn-by WAY[,WAY@FRAME...]: every frame in Wine's
-// Direct3D 9 call trace was drawn the way named for it, copy, quad or present, and
+// Direct3D 9 call trace was drawn the way named for it, copy, quad, shader or present, and
 // every frame answered was presented once (drawing_path.h). --reference STILL.bmp
 // --bilinear BOUND: the picture is the still scaled bilinearly to within a mean error
 // of BOUND per channel (bilinear_check.h). --window-reference OTHER.bmp
@@ -56,6 +56,8 @@
 #include "bilinear_check.h"
 #include "bitmap.h"
 #include "checker_arguments.h"
+#include "colour_checks.h"
+#include "colour_conversion.h"
 #include "geometry_model.h"
 #include "cycles_check.h"
 #include "d3d9_trace.h"
@@ -69,6 +71,7 @@
 #include "player_report.h"
 #include "request_storm.h"
 #include "scripted_report.h"
+#include "source_yuv.h"
 #include "text.h"
 #include "window_compare.h"
 
@@ -97,11 +100,8 @@ void Report(const e2e::Findings& findings) {
   }
 }
 
-// The YUV formats pass through the platform's conversion: studio-range colours may
-// come out up to 16 levels from the pure ones (plus rounding); RGB is exact.
-int ColourTolerance(const Case& c) {
-  const bool yuv = c.format == "yv12" || c.format == "nv12" || c.format == "uyvy" || c.format == "yuy2";
-  return yuv ? 24 : 0;
+bool IsYuvFormat(const std::string& format) {
+  return format == "yv12" || format == "nv12" || format == "uyvy" || format == "yuy2";
 }
 
 // The HRESULT at the end of a refusal line: "... (0x80070002)".
@@ -328,27 +328,9 @@ void CheckPresentedFrames(const Run& run, const Outcome& expected) {
   }
 }
 
-// Several windows play several formats, and the output does not say which window
-// played which: each picture is judged against the pure colours or against what the
-// platform makes of one of the formats probed in the run.
-e2e::Findings JudgeAgainstAnyFormat(const Run& run, const Outcome& expected, const Bitmap& bitmap) {
-  std::vector<const Rgb*> candidates{nullptr};
-  for (const e2e::AllocationGroup& group : run.report.allocations) {
-    for (const e2e::ProbedWay* way : {&group.probe.texture, &group.probe.copy}) {
-      if (way->seen && !way->failed) candidates.push_back(way->colours);
-    }
-  }
-  e2e::Findings judged;
-  for (const Rgb* candidate : candidates) {
-    judged = e2e::CheckPicture(expected, bitmap, candidate);
-    if (std::all_of(judged.begin(), judged.end(), [](const e2e::Finding& f) { return f.ok; })) break;
-  }
-  return judged;
-}
-
 // Each window's screenshot against the model, or pixel for pixel against the
 // reference. False when the last one could not be read; `bitmap` holds it.
-bool CheckScreenshots(const Run& run, const Outcome& expected, const e2e::ExpectedColours& colours, Bitmap& bitmap) {
+bool CheckScreenshots(const Run& run, const Outcome& expected, Bitmap& bitmap) {
   const Bitmap& reference = run.references.source;
   const e2e::CheckerArguments& arguments = run.arguments;
   const Case& c = run.c;
@@ -363,8 +345,7 @@ bool CheckScreenshots(const Run& run, const Outcome& expected, const e2e::Expect
                            expected.client.height != expected.backBuffer.height;
     if (arguments.d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
     if (arguments.referencePath.empty()) {
-      Report(c.windows > 1 ? JudgeAgainstAnyFormat(run, expected, bitmap)
-                           : e2e::CheckPicture(expected, bitmap, colours.have ? colours.colours : nullptr));
+      Report(e2e::CheckPicture(expected, bitmap));
     } else if (arguments.bilinearBound >= 0) {
       Report(e2e::CheckBilinearPixels(expected, bitmap, reference, arguments.bilinearBound));
     } else {
@@ -383,24 +364,67 @@ bool CheckScreenshots(const Run& run, const Outcome& expected, const e2e::Expect
   return loaded;
 }
 
-// The scripted renderer's requests for every device, its quadrants' colours, the
-// marker of the buffer drawn last and, at the video's own size in an exact format,
-// the whole picture pixel for pixel.
+// The buffer whose marker the last frame drawn shows, or -1 with a single buffer.
+int LastBuffer(const Case& c, const Outcome& expected) {
+  return c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
+}
+
+// A YUV picture's colours where it is flat, whatever the Direct3D 9: against the
+// checker's own conversion of the source's samples (the scripted renderer's pattern,
+// or ffmpeg's raw decode of the file: --source-yuv) with the colour space the library
+// must choose (the host's, else by the video's size), and against ffmpeg's own RGB
+// decode of the file where the case names one (--source-rgb).
+void CheckYuvColours(const Run& run, const Outcome& expected, const Bitmap& bitmap) {
+  const Case& c = run.c;
+  const e2e::CheckerArguments& arguments = run.arguments;
+  const e2e::ColourSpace space = e2e::ResolveColourSpace(c.colourSpace, c.video.width, c.video.height);
+  e2e::YuvPicture source;
+  std::string from;
+  if (c.renderer == "scripted") {
+    source = e2e::ScriptedPatternYuv(c, LastBuffer(c, expected));
+    from = "the scripted renderer's samples";
+  } else if (!arguments.sourceYuvPath.empty()) {
+    std::string error;
+    if (!source.LoadRaw420(arguments.sourceYuvPath, c.video.width, c.video.height, error)) {
+      Report(false, "the source's samples: " + error);
+      return;
+    }
+    from = "ffmpeg's raw decode of the file";
+  }
+  if (!source.Empty()) {
+    Report(e2e::CheckFlatColours(expected, bitmap, e2e::ConvertedPicture(source, space), e2e::kColourBound,
+                                 "the checker's own " + e2e::ColourSpaceText(space) + " conversion of " + from));
+  }
+  if (arguments.sourceRgbPath.empty()) return;
+  Bitmap decoded;
+  std::string error;
+  if (!decoded.Load(arguments.sourceRgbPath, error)) {
+    Report(false, "ffmpeg's RGB decode: " + error);
+    return;
+  }
+  Report(e2e::CheckFlatColours(expected, bitmap, decoded, e2e::kColourBound,
+                               "ffmpeg's own RGB decode " + arguments.sourceRgbPath));
+}
+
+// The scripted renderer's requests for every device, the marker of the buffer drawn
+// last and its colours: in an RGB format its quadrants exact and, at the video's own
+// size, the whole picture pixel for pixel; in a YUV format the checker's conversion of
+// the samples it writes (CheckYuvColours).
 void CheckScriptedPicture(const Run& run, const ScriptedPlan& plan, const Outcome& expected, bool loaded,
-                          const Bitmap& bitmap, const e2e::ExpectedColours& colours) {
+                          const Bitmap& bitmap) {
   const Case& c = run.c;
   Report(e2e::CheckSurfaceRequests(c, plan.requests, plan.path, 1 + expected.recreations));
   if (!loaded) return;
-  if (colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, colours.colours, colours.tolerance));
-  if (!colours.have) Report(e2e::CheckQuadrantColours(expected, bitmap, ColourTolerance(c)));
-  const int lastBuffer = c.buffers > 1 ? expected.lastDrawnCall % c.buffers : -1;
+  const int lastBuffer = LastBuffer(c, expected);
   if (lastBuffer >= 0) Report(e2e::CheckBufferMarker(c, expected, bitmap, lastBuffer));
+  if (IsYuvFormat(c.format)) return;
+  Report(e2e::CheckQuadrantColours(expected, bitmap, 0));
   int left = 0, top = 0, right = 0, bottom = 0;
   const bool turned = c.rotation == 90 || c.rotation == 270;
   const bool ownSize = e2e::WholePixels(expected, left, top, right, bottom) &&
                        right - left == (turned ? c.video.height : c.video.width) &&
                        bottom - top == (turned ? c.video.width : c.video.height);
-  if (ownSize && ColourTolerance(c) == 0) Report(e2e::CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer)));
+  if (ownSize) Report(e2e::CheckPixels(expected, bitmap, e2e::PatternPicture(c, lastBuffer)));
 }
 
 // The frames shown: the picture against the model of the case. False with `error`
@@ -433,15 +457,10 @@ bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, std::string& err
   if (c.repaint) CheckRepaints(run.report);
   if (c.requestStorm) Report(e2e::CheckRequestStorm(run.report.requestWorst));
   CheckPresentedFrames(run, expected);
-  // The colours a YUV stream must show, learned from the platform's probe of the
-  // way the presenter took (several windows play several formats: pure colours).
-  e2e::ExpectedColours colours;
-  const std::vector<e2e::AllocationGroup>& groups = run.report.allocations;
-  const e2e::AllocationGroup* const made = c.windows == 1 ? e2e::LastMade(groups) : nullptr;
-  if (made != nullptr) Report(e2e::LearnColours(*made, e2e::ProbeOf(groups, made->platform.format), colours));
   Bitmap bitmap;
-  const bool loaded = CheckScreenshots(run, expected, colours, bitmap);
-  if (plan.scripted) CheckScriptedPicture(run, plan, expected, loaded, bitmap, colours);
+  const bool loaded = CheckScreenshots(run, expected, bitmap);
+  if (plan.scripted) CheckScriptedPicture(run, plan, expected, loaded, bitmap);
+  if (loaded && c.windows == 1) CheckYuvColours(run, expected, bitmap);
   return true;
 }
 
@@ -474,7 +493,9 @@ int SelfTest() {
   std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
   const int traceFailures = e2e::D3d9TraceSelfTest() + e2e::DrawingPathSelfTest();
   std::printf("self-test of the Direct3D 9 trace and the drawing paths: %d failure(s)\n", traceFailures);
-  const int all = e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
+  const int colourFailures = e2e::ColourConversionSelfTest() + e2e::ColourChecksSelfTest();
+  std::printf("self-test of the colour conversion and the colour checks: %d failure(s)\n", colourFailures);
+  const int all = colourFailures + e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
                   layoutFailures + platformFailures + e2e::RequestStormSelfTest() + traceFailures +
                   e2e::WindowCompareSelfTest();
   std::printf("self-test of the checker, every part: %d failure(s)\n", all);
@@ -524,7 +545,7 @@ int main(int argc, char** argv) {
   Report(report.haveSummary, "last line: presented=N failed=N last_hr=0x... (or a host's end_hr=0x...)");
   const bool showsFrames = arguments.expectedError.empty() && !IsAttachCase(c) && c.cycles == 0 && c.closeWindowAt < 0;
   if (!DrawnByWellFormed(arguments) || (!arguments.drawnBy.empty() && !showsFrames)) {
-    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by WAY[,WAY@FRAME...] (copy, quad or present) needs --d3d9-trace "
+    std::fprintf(stderr, "vexturn-e2e-check: --drawn-by WAY[,WAY@FRAME...] (copy, quad, shader or present) needs --d3d9-trace "
                          "FILE and a case that shows frames\n");
     return 2;
   }

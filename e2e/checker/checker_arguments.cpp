@@ -30,6 +30,8 @@ const Option<std::string> kTextOptions[] = {
     {"--drawn-by", &CheckerArguments::drawnBy},
     {"--window-reference", &CheckerArguments::windowReferencePath},
     {"--d3d9", &CheckerArguments::d3d9},
+    {"--source-yuv", &CheckerArguments::sourceYuvPath},
+    {"--source-rgb", &CheckerArguments::sourceRgbPath},
 };
 const Option<int> kIntegerOptions[] = {
     {"--exit-code", &CheckerArguments::exitCode},

@@ -27,6 +27,9 @@ struct CheckerArguments {
   // and how many levels each channel may differ from it.
   std::string windowReferencePath;
   int windowLevels = 0;
+  // A YUV file's first frame as ffmpeg decodes it: its raw 4:2:0 samples, which the
+  // checker converts itself, and ffmpeg's own RGB picture of it.
+  std::string sourceYuvPath, sourceRgbPath;
   std::string d3d9 = "wined3d";
   std::vector<std::string> playerArguments;
 };

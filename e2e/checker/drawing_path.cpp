@@ -14,12 +14,13 @@ const char* PathName(DrawingPath path) {
     case DrawingPath::kCopy: return "copy";
     case DrawingPath::kQuad: return "quad";
     case DrawingPath::kPresent: return "present";
+    case DrawingPath::kShader: return "shader";
   }
   return "?";
 }
 
 bool ParsePath(const std::string& text, DrawingPath& path) {
-  for (const DrawingPath candidate : {DrawingPath::kCopy, DrawingPath::kQuad, DrawingPath::kPresent}) {
+  for (const DrawingPath candidate : {DrawingPath::kCopy, DrawingPath::kQuad, DrawingPath::kPresent, DrawingPath::kShader}) {
     if (text != PathName(candidate)) continue;
     path = candidate;
     return true;
@@ -95,6 +96,11 @@ std::string Mismatch(const TracedFrame& frame, DrawingPath path, const PresentRe
       }
       if (!devicePresent) return "not the device's Present(NULL, NULL, ...)";
       return {};
+    case DrawingPath::kShader:
+      if (frame.draws != 1 || frame.shaderDraws != 1) return "not one draw with a pixel shader set";
+      if (copies != 0) return "a StretchRect too";
+      if (!devicePresent) return "not the device's Present(NULL, NULL, ...)";
+      return {};
     case DrawingPath::kPresent:
       if (!rects.upright) return "the model shows no upright, unmirrored picture there";
       if (!frame.throughChain || frame.presentedBy != SwapChainKind::kAdditional) {
@@ -123,6 +129,8 @@ const char* PathText(DrawingPath path) {
       return "copied onto the back buffer (one StretchRect, no draw, the device's Present)";
     case DrawingPath::kQuad:
       return "drawn as the quad (one draw, at most one StretchRect into the copy texture, the device's Present)";
+    case DrawingPath::kShader:
+      return "converted and drawn in one pass (one draw with a pixel shader set, no StretchRect, the device's Present)";
     case DrawingPath::kPresent:
       return "left to Present (one StretchRect of the whole video into an additional swap chain's back buffer, no "
              "draw, that chain's Present from the texels shown onto the client area)";
@@ -273,6 +281,15 @@ int DrawingPathSelfTest() {
   expect(!judged({left, left, left}, "copy", 3), "frames left to Present fail as copy");
   expect(!judged({copied, copied, copied}, "quad", 3), "copied frames fail as quad");
   expect(!judged({quad, quad, quad}, "copy,quad@5", 3), "a way from a frame past the trace fails");
+  // The library's own conversion: one draw through its pixel shader, nothing copied.
+  TracedFrame shaded = quad;
+  shaded.shaderDraws = 1;
+  TracedFrame shadedAfterCopy = shaded;
+  shadedAfterCopy.copies.push_back({TraceRect{}, TraceRect{}, SwapChainKind::kNone, ""});
+  expect(judged({shaded, shaded, shaded}, "shader", 3), "frames drawn through the shader pass as shader");
+  expect(!judged({quad, quad, quad}, "shader", 3), "the quad without a pixel shader fails as shader");
+  expect(!judged({shadedAfterCopy, shaded, shaded}, "shader", 3), "a StretchRect into the copy texture fails as shader");
+  expect(!judged({copied, copied, copied}, "shader", 3), "copied frames fail as shader");
 
   // Each thing the present way must have, taken away in turn.
   TracedFrame wrong = left;

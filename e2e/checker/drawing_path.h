@@ -9,6 +9,8 @@
 //            with the texels that show as its source (the model's, geometry_model.h:
 //            under FILL the centred crop, otherwise the whole video) and the client
 //            area (0,0)-(width,height) as its destination.
+//   shader   one draw with a pixel shader set (the library's own YUV conversion), no
+//            StretchRect, the device's own Present(NULL, NULL, NULL, NULL).
 // Every Present in the trace must be a frame or a repaint the player saw answered
 // with success, one each: none dropped, none presented twice.
 #pragma once
@@ -22,7 +24,7 @@
 
 namespace e2e {
 
-enum class DrawingPath { kCopy, kQuad, kPresent };
+enum class DrawingPath { kCopy, kQuad, kPresent, kShader };
 
 // One way, from a frame on (0-based, counted in Presents).
 struct DrawnBy {

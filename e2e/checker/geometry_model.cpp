@@ -224,6 +224,11 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
       ok = ParseInt(value, c.buffers);
     } else if (name == "--min-buffers") {
       ok = ParseInt(value, c.minBuffers);
+    } else if (name == "--color-space") {
+      std::string space = value;
+      int frame = 0;
+      if (value.find('@') != std::string::npos) ok = SplitAt(value, space, frame);
+      ok = ok && ParseColourSpace(space, c.colourSpace);
     } else if (name == "--aspect") {
       ok = ParseSize(value, c.aspect);
       c.aspectGiven = true;

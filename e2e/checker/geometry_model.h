@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "colour_conversion.h"
 
 namespace e2e {
 
@@ -77,6 +78,9 @@ struct Case {
   std::string format = "rgb32";
   bool aspectGiven = false;
   Size aspect;
+  // The host's colour space (VexturnSetColorSpace): --color-space MATRIX,RANGE, or
+  // MATRIX,RANGE@F before a frame; the last one given is in force for the last frame.
+  ColourSpace colourSpace;
   bool invalidWindow = false;
   int closeWindowAt = -1;  // the frame before which the host destroys its window
   int windows = 1;         // windows side by side, each showing the same picture

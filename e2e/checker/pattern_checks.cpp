@@ -51,11 +51,7 @@ MarkerCell MarkerCellOf(const Case& c, int k) {
 }  // namespace
 
 Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance) {
-  const Rgb pure[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-  return CheckQuadrantColours(outcome, bitmap, pure, tolerance);
-}
-
-Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, const Rgb (&colours)[4], int tolerance) {
+  const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
   const struct {
     const char* name;
     Rgb colour;

@@ -9,10 +9,8 @@
 
 namespace e2e {
 
-// `tolerance`: the largest difference allowed in any channel (0: exact). With
-// `colours`, the quadrants (red, green, blue, yellow) must show those instead of
-// the pure ones: what the platform makes of a YUV format's colours.
-Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, const Rgb (&colours)[4], int tolerance);
+// `tolerance`: the largest difference allowed in any channel (0: exact) from the pure
+// colours of an RGB pattern.
 Findings CheckQuadrantColours(const Outcome& outcome, const Bitmap& bitmap, int tolerance);
 
 // With more than one buffer, buffer k carries one black cell on the picture's top

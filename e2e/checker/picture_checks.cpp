@@ -33,9 +33,9 @@ int Difference(const Rgb& a, const Rgb& b) {
 
 std::string Text(const Rgb& c) { return Format("(%d,%d,%d)", c.r, c.g, c.b); }
 
-const char* Classify(const Rgb& c, const Rgb& background, const Rgb* colours) {
+const char* Classify(const Rgb& c, const Rgb& background) {
   for (int i = 0; i < 4; ++i) {
-    if (Difference(c, colours != nullptr ? colours[i] : kQuadrants[i].colour) <= 64) return kQuadrants[i].name;
+    if (Difference(c, kQuadrants[i].colour) <= 64) return kQuadrants[i].name;
   }
   return IsBackground(c, background) ? "background" : "other";
 }
@@ -88,7 +88,7 @@ Bitmap PaintPlacement(const Outcome& expected, const Bitmap& upright) {
 
 bool IsBackground(const Rgb& c, const Rgb& background) { return Difference(c, background) <= kEdgeBlend; }
 
-Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap, const Rgb* quadrantColours) {
+Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap) {
   Findings findings;
   const bool sized = bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height;
   findings.push_back({sized, Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(),
@@ -152,7 +152,7 @@ Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap, const Rgb* 
     const int y = static_cast<int>(std::floor(expected.quadrantCentres[i].y));
     const Rgb colour =
         bitmap.At(std::min(std::max(x, 0), bitmap.Width() - 1), std::min(std::max(y, 0), bitmap.Height() - 1));
-    const char* name = Classify(colour, background, quadrantColours);
+    const char* name = Classify(colour, background);
     const bool match = std::string(name) == kQuadrants[i].name;
     oriented = oriented && match;
     seen += Format("%s%s at (%d,%d) is %s %s", i == 0 ? "" : "; ", kQuadrants[i].name, x, y, Text(colour).c_str(),

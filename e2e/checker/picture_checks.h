@@ -15,9 +15,9 @@ namespace e2e {
 // background to within 2 pixels, the colours at the centres of the shown parts of
 // its four quadrants (skipped where the picture is too thin to sample), and the
 // bands and the margin strip, away from the picture's edges, the background colour.
-// With `quadrantColours` (red, green, blue, yellow) the orientation is read against
-// those: what the platform makes of a YUV format's colours.
-Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap, const Rgb* quadrantColours = nullptr);
+// The orientation is read against the pure colours, as far off as a YUV picture's
+// wrong conversion may be (its colours are judged elsewhere: colour_checks.h).
+Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap);
 
 // A video at its own size: the picture must be `reference` (upright, at the video's
 // size) turned by the rotation and mirrored as the layout says, on whole pixels where

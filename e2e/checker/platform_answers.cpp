@@ -12,20 +12,6 @@ namespace e2e {
 namespace {
 
 constexpr unsigned long kRenderTarget = 0x1, kTexture = 0x4, kOffscreen = 0x8;
-// How far a probe's colour may lie from a usual conversion (rounding, a driver's
-// own coefficients to two digits), and the screen from the probe.
-constexpr int kConversionSlack = 6;
-constexpr int kProbeTolerance = 6;
-
-std::string Text(const Rgb& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
-
-std::string ColoursText(const Rgb (&colours)[4]) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) text += std::string(i == 0 ? "" : ", ") + kQuadrantNames[i] + " " + Text(colours[i]);
-  return text;
-}
 
 std::string RequestText(const SurfaceRequest& request) {
   char text[96];
@@ -33,37 +19,6 @@ std::string RequestText(const SurfaceRequest& request) {
                 Hex(request.hr).c_str());
   return text;
 }
-
-// The pattern's quadrants in BT.601 studio range (what the player writes).
-struct Yuv {
-  double y, u, v;
-};
-constexpr Yuv kPatternYuv[4] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
-
-struct Conversion {
-  const char* name;
-  double luma, offset;        // R = luma * (Y - offset) + rv * (V - 128), ...
-  double rv, gu, gv, bu;
-};
-const Conversion kConversions[] = {
-    {"BT.601, studio range expanded to full", 255.0 / 219.0, 16, 1.596, -0.392, -0.813, 2.017},
-    {"BT.709, studio range expanded to full", 255.0 / 219.0, 16, 1.793, -0.213, -0.533, 2.112},
-    {"BT.601, studio range kept", 1.0, 0, 1.402, -0.344, -0.714, 1.772},
-    {"BT.709, studio range kept", 1.0, 0, 1.575, -0.187, -0.468, 1.856},
-};
-
-int Clamp(double value) { return static_cast<int>(std::lround(std::min(255.0, std::max(0.0, value)))); }
-
-Rgb Convert(const Conversion& k, const Yuv& c) {
-  const double y = k.luma * (c.y - k.offset), u = c.u - 128.0, v = c.v - 128.0;
-  return Rgb{Clamp(y + k.rv * v), Clamp(y + k.gu * u + k.gv * v), Clamp(y + k.bu * u)};
-}
-
-int Difference(const Rgb& a, const Rgb& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-const char* WayName(TakenWay way) { return way == TakenWay::Texture ? "a texture" : "the copy (StretchRect)"; }
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
@@ -266,31 +221,6 @@ Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, co
   return findings;
 }
 
-std::string ConversionOf(const Rgb (&colours)[4]) {
-  for (const Conversion& conversion : kConversions) {
-    bool fits = true;
-    for (int i = 0; i < 4; ++i) fits = fits && Difference(colours[i], Convert(conversion, kPatternYuv[i])) <= kConversionSlack;
-    if (fits) return conversion.name;
-  }
-  return "";
-}
-
-FormatProbe ProbeOf(const std::vector<AllocationGroup>& groups, const std::string& format) {
-  FormatProbe probe;
-  for (const AllocationGroup& group : groups) {
-    if (group.platform.format != format) continue;
-    if (group.probe.texture.seen && !probe.texture.seen) probe.texture = group.probe.texture;
-    if (group.probe.copy.seen && !probe.copy.seen) probe.copy = group.probe.copy;
-  }
-  return probe;
-}
-
-const AllocationGroup* LastMade(const std::vector<AllocationGroup>& groups) {
-  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-    if (WayTaken(*group) != TakenWay::None) return &*group;
-  }
-  return nullptr;
-}
 
 Finding AllowStretchedEdges(Bitmap& bitmap) {
   const int width = bitmap.Width(), height = bitmap.Height();
@@ -316,38 +246,6 @@ Finding AllowStretchedEdges(Bitmap& bitmap) {
                 "than their inner neighbours by up to %d levels (at most %d), taken as those",
                 taken, darkest, kStretchedEdgeAllowance);
   return Note(text);
-}
-
-Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, ExpectedColours& expected) {
-  expected.have = false;
-  const TakenWay way = WayTaken(group);
-  if (way == TakenWay::None) return {};
-  const ProbedWay& taken = way == TakenWay::Texture ? probe.texture : probe.copy;
-  const ProbedWay& other = way == TakenWay::Texture ? probe.copy : probe.texture;
-  const TakenWay otherWay = way == TakenWay::Texture ? TakenWay::Copy : TakenWay::Texture;
-  const std::string format = group.platform.format;
-  if (!taken.seen || taken.failed) {
-    if (!probe.texture.seen && !probe.copy.seen) return {};  // an RGB format: its colours are exact
-    return {{false, format + " by " + WayName(way) + ": the player could not probe that way's colours"}};
-  }
-  for (int i = 0; i < 4; ++i) expected.colours[i] = taken.colours[i];
-  expected.tolerance = kProbeTolerance;
-  expected.have = true;
-  const std::string conversion = ConversionOf(taken.colours);
-  if (!conversion.empty()) {
-    return {Note(format + " by " + WayName(way) + ": the platform shows the pattern as " + conversion + " (" +
-                 ColoursText(taken.colours) + "); the screen is held to those")};
-  }
-  const std::string otherConversion = other.seen && !other.failed ? ConversionOf(other.colours) : "";
-  if (!otherConversion.empty()) {
-    return {{false, format + " by " + WayName(way) + ": the platform's colours are wrong that way (" +
-                        ColoursText(taken.colours) + "), and right by " + WayName(otherWay) + " (" +
-                        otherConversion + "): the presenter must take that one"}};
-  }
-  std::string ways = std::string(WayName(way)) + " " + ColoursText(taken.colours);
-  if (other.seen && !other.failed) ways += "; " + std::string(WayName(otherWay)) + " " + ColoursText(other.colours);
-  return {Note("allowed: the platform's own " + format + " colours are wrong on every way it offers (" + ways +
-               "; none is a usual conversion of the pattern): the screen is held to what it makes of them")};
 }
 
 PoolAnswers ReadPoolAnswers(std::istream& in) {
@@ -426,10 +324,6 @@ int PlatformAnswersSelfTest() {
     std::printf("self-test %s: judged %s\n", name, held ? "sound" : "faulty");
     ++wrong;
   };
-  // Probes as measured: wined3d's copy, DXVK's YV12 texture, DXVK's YUY2 on both ways.
-  const ProbedWay kept{true, false, {{239, 14, 15}, {14, 237, 15}, {16, 15, 240}, {236, 235, 13}}};
-  const ProbedWay bt709{true, false, {{255, 24, 0}, {0, 216, 0}, {0, 15, 255}, {255, 240, 0}}};
-  const ProbedWay broken{true, false, {{178, 66, 0}, {35, 130, 0}, {7, 26, 250}, {213, 195, 0}}};
   const SurfaceRequest textureMade{0xC, 1, 1, 0}, textureRefused{0xC, 1, 0, 0x80004005ul}, offscreenMade{0x8, 1, 1, 0},
       offscreenRefused{0x8, 1, 0, 0x8876086Cul}, allocated{0x8, 1, 1, 0};
   const PlatformAnswers copyOnly{true, "YUY2", "X8R8G8B8", false, true, true, false};
@@ -437,23 +331,6 @@ int PlatformAnswersSelfTest() {
   const PlatformAnswers none{true, "R8G8B8", "X8R8G8B8", false, false, false, false};
   const PlatformAnswers yv12Texture{true, "YV12", "X8R8G8B8", true, true, false, false};
 
-  const struct {
-    const char* name;
-    AllocationGroup group;
-    bool sound;
-  } colourRows[] = {
-      {"studio range kept, by the copy", {copyOnly, {{}, kept}, {textureRefused, offscreenMade}, allocated, true}, true},
-      {"BT.709 from a texture", {yv12Texture, {bt709, {}}, {textureMade}, {0x8, 1, 1, 0}, true}, true},
-      {"wrong on both ways", {both, {broken, broken}, {textureMade}, {0x8, 1, 1, 0}, true}, true},
-      {"wrong by the texture, right by the copy", {both, {broken, kept}, {textureMade}, {0x8, 1, 1, 0}, true}, false},
-      {"no probe of the way taken", {both, {{}, kept}, {textureMade}, {0x8, 1, 1, 0}, true}, false},
-  };
-  for (const auto& row : colourRows) {
-    ExpectedColours colours;
-    bool held = true;
-    for (const Finding& finding : LearnColours(row.group, row.group.probe, colours)) held = held && finding.ok;
-    expect(held && colours.have, row.sound, row.name);
-  }
   const std::string rgb24 = "R8G8B8";
   const AllocationGroup refused{none, {}, {textureRefused, offscreenRefused}, {0x8, 1, 0, 0x8876086Cul}, true};
   const AllocationGroup yv12{yv12Texture, {}, {textureMade}, {0x8, 1, 1, 0}, true};

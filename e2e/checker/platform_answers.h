@@ -1,16 +1,10 @@
 // What the platform answered in one run, as the player printed it (the scripted
 // renderer, or the counting layer on the system's renderer), and what the checker
 // expects from it. The checker learns each Direct3D 9 implementation's answers from
-// the run, never from a list of cases:
-//   - the way each allocation must go (textures, offscreen surfaces and the copy
-//     texture, or a refusal) from the answers about its format;
-//   - the colours a YUV stream must show from the probe of the way the presenter
-//     took: what the platform itself makes of the pattern's colours on that way.
-// A probe's colours must be one of the usual conversions of the pattern's BT.601
-// studio-range values (BT.601 or BT.709 coefficients, studio range expanded to full
-// or not); where they are none on every way the platform offers, that is the
-// platform's fault, allowed for and named (the screen is then held to what the
-// platform makes of the colours, and everything else is checked as usual).
+// the run, never from a list of cases: the way each allocation must go (textures,
+// offscreen surfaces and the copy texture, or a refusal) from the answers about its
+// format. (A YUV picture's colours are the same on every implementation: the
+// checker's own conversion, colour_checks.h.)
 #pragma once
 
 #include <istream>
@@ -35,21 +29,6 @@ TakenWay WayTaken(const AllocationGroup& group);
 // cannot be made, and then made in another format.
 Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, const std::string& streamFormat);
 
-// The probes of `format` (the player probes each format once a process).
-FormatProbe ProbeOf(const std::vector<AllocationGroup>& groups, const std::string& format);
-// The last allocation that made its surfaces, or null.
-const AllocationGroup* LastMade(const std::vector<AllocationGroup>& groups);
-
-// The colours the frames of `group` must show: `probe`'s colours of the way taken
-// (nothing for RGB formats: `have` false). Notes what was learned, and fails where
-// the presenter took a way whose colours are wrong while the other's are right.
-struct ExpectedColours {
-  bool have = false;
-  Rgb colours[4];
-  int tolerance = 0;
-};
-Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, ExpectedColours& expected);
-
 // DXVK after a resize without a new device: Present's stretch darkens the outermost
 // client column and row (their last pixels blend with what lies past the back
 // buffer's edge). Each pixel of the last column and row that is darker than its
@@ -57,9 +36,6 @@ Findings LearnColours(const AllocationGroup& group, const FormatProbe& probe, Ex
 // that neighbour; anything else there stays and is judged as usual.
 constexpr int kStretchedEdgeAllowance = 210;  // measured: 202 at the corner, 149 along the edges
 Finding AllowStretchedEdges(Bitmap& bitmap);
-
-// Which usual conversion `colours` are, or "" for none.
-std::string ConversionOf(const Rgb (&colours)[4]);
 
 // A run whose null presenter asked for its surfaces in a pool (--surface-pool):
 // what a presenter that reads every YUV frame with the CPU and converts it in a

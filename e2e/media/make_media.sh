@@ -14,7 +14,7 @@
 #
 # The test set (name: codec, container, size, frames):
 #   h264-640x360.mp4    H.264 (x264, 4:2:0), MP4,          640x360,   30 frames
-#   h264-1920x1080.mp4  H.264 (x264, 4:2:0), MP4,          1920x1080, 30 frames
+#   h264-bt709-1920x1080.mp4  H.264 (x264, 4:2:0), MP4,    1920x1080, 30 frames
 #   mpeg4-480x360.avi   MPEG-4 Visual (XVID), AVI,         480x360,   30 frames
 #   mjpeg-320x240.avi   Motion JPEG (MJPG, 4:2:0), AVI,    320x240,   30 frames
 #   vp8-400x300.webm    VP8, WebM,                         400x300,   30 frames
@@ -24,6 +24,16 @@
 #   h264-sound-640x360.mp4  H.264 as above with 2 s of AAC sound (a 440 Hz tone), MP4, 640x360, 30 frames
 #   sound-only.wav      no video: 1 s of 16-bit PCM sound (a 440 Hz tone)
 #   undecodable.avi     not a video: 64 lines of text (4 KiB) under a video file's name
+#   patches-h264-bt601-640x360.mp4   flat patches of known sRGB values (below), H.264, 15 frames
+#   patches-h264-bt709-1280x720.mp4  the same at 1280x720
+#   patches-mjpeg-640x360.avi        the same as Motion JPEG (full range, 4:2:0), AVI
+# The YUV files follow the convention that a player assumes of a file that says
+# nothing: HD (wider than 1024 or taller than 576) encoded with BT.709, SD with BT.601,
+# limited range except Motion JPEG (full range, as JPEG is), each tagged so. Beside each
+# YUV file NAME: NAME.yuv, its first frame as ffmpeg's decoder hands it over (raw 4:2:0,
+# the file's own samples and range; a 4:2:2 file's chroma halved down), which the
+# checker converts itself; beside each patch file NAME.rgb.bmp, ffmpeg's own RGB decode
+# of its first frame with the file's matrix and range.
 # Made only when named:
 #   h264-WxH-Nf.mp4     H.264 (x264, 4:2:0), MP4, W x H (W a multiple of 4), N frames (a multiple of 15):
 #                       the benchmarks' files
@@ -36,12 +46,42 @@ if [ "$#" -lt 1 ]; then
 fi
 out="$1"
 shift
-default_set=(h264-640x360.mp4 h264-1920x1080.mp4 mpeg4-480x360.avi mjpeg-320x240.avi vp8-400x300.webm
-  rgb24-320x240.avi rgb32-320x240.avi yuy2-320x240.avi h264-sound-640x360.mp4 sound-only.wav undecodable.avi)
+default_set=(h264-640x360.mp4 h264-bt709-1920x1080.mp4 mpeg4-480x360.avi mjpeg-320x240.avi vp8-400x300.webm
+  rgb24-320x240.avi rgb32-320x240.avi yuy2-320x240.avi h264-sound-640x360.mp4 sound-only.wav undecodable.avi
+  patches-h264-bt601-640x360.mp4 patches-h264-bt709-1280x720.mp4 patches-mjpeg-640x360.avi)
 if [ "$#" -gt 0 ]; then names=("$@"); else names=("${default_set[@]}"); fi
 frames=30
 rate=15
 mkdir -p "$out"
+source "$(dirname "${BASH_SOURCE[0]}")/decodes.sh"
+
+# colour_arguments WIDTH HEIGHT limited|full: ffmpeg's output arguments that encode a
+# YUV file in the convention above and tag it so.
+colour_arguments() {
+  local width="$1" height="$2" range="$3" matrix=bt601 tag=smpte170m
+  if ((width > 1024 || height > 576)); then matrix=bt709 tag=bt709; fi
+  local scale_range=tv tag_range=tv
+  [ "$range" = full ] && scale_range=pc tag_range=pc
+  printf '%s\n' -vf "scale=out_color_matrix=$matrix:out_range=$scale_range:flags=accurate_rnd" -colorspace "$tag" \
+    -color_primaries "$tag" -color_trc "$tag" -color_range "$tag_range"
+}
+
+# patches NAME WIDTH HEIGHT ENCODER-ARGUMENTS...: 15 frames of eight flat patches in
+# two rows of four, each a quarter of the width and half the height: black, white,
+# green, magenta; blue, red, mid grey, orange (C08040).
+patches() {
+  local name="$1" width="$2" height="$3"
+  shift 3
+  local w=$((width / 4)) h=$((height / 2)) graph="" i=0 colour
+  for colour in 000000 FFFFFF 00FF00 FF00FF 0000FF FF0000 808080 C08040; do
+    graph+="$(printf 'color=c=0x%s:s=%dx%d:r=15:d=1,format=rgb24[p%d];' "$colour" "$w" "$h" "$i")"
+    i=$((i + 1))
+  done
+  graph+="[p0][p1][p2][p3]hstack=inputs=4[top];[p4][p5][p6][p7]hstack=inputs=4[bottom];[top][bottom]vstack"
+  local part="$out/.${name}.part.${name##*.}"
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "$graph" -frames:v 15 "$@" "$part"
+  mv -f "$part" "$out/$name"
+}
 
 # encode NAME WIDTH HEIGHT ENCODER-ARGUMENTS...: the pattern at WIDTHxHEIGHT
 # through ffmpeg with the given output arguments, into a temporary file first so
@@ -67,22 +107,40 @@ encode() {
 
 make_one() {
   local name="$1"
+  local -a sd hd sd_full
+  mapfile -t sd < <(colour_arguments 640 360 limited)
+  mapfile -t hd < <(colour_arguments 1280 720 limited)
+  mapfile -t sd_full < <(colour_arguments 640 360 full)
   case "$name" in
-    h264-640x360.mp4) encode "$name" 640 360 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
-    h264-1920x1080.mp4) encode "$name" 1920 1080 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
-    h264-854x480.mp4) encode "$name" 854 480 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
-    h264-sound-640x360.mp4) with_sound=1 encode "$name" 640 360 -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-640x360.mp4) encode "$name" 640 360 "${sd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-bt709-1920x1080.mp4) encode "$name" 1920 1080 "${hd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-854x480.mp4) encode "$name" 854 480 "${sd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast ;;
+    h264-sound-640x360.mp4)
+      with_sound=1 encode "$name" 640 360 "${sd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      ;;
+    patches-h264-bt601-640x360.mp4)
+      patches "$name" 640 360 "${sd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      decoded_rgb "$name" bt601 tv
+      ;;
+    patches-h264-bt709-1280x720.mp4)
+      patches "$name" 1280 720 "${hd[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      decoded_rgb "$name" bt709 tv
+      ;;
+    patches-mjpeg-640x360.avi)
+      patches "$name" 640 360 "${sd_full[@]}" -c:v mjpeg -q:v 3 -pix_fmt yuvj420p
+      decoded_rgb "$name" bt601 pc
+      ;;
     sound-only.wav)
       ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:duration=1" -c:a pcm_s16le \
         "$out/.$name.part.wav"
       mv -f "$out/.$name.part.wav" "$out/$name"
       ;;
-    mpeg4-480x360.avi) encode "$name" 480 360 -c:v mpeg4 -vtag XVID -q:v 3 -pix_fmt yuv420p ;;
-    mjpeg-320x240.avi) encode "$name" 320 240 -c:v mjpeg -q:v 3 -pix_fmt yuvj420p ;;
-    vp8-400x300.webm) encode "$name" 400 300 -c:v libvpx -b:v 1M -pix_fmt yuv420p ;;
+    mpeg4-480x360.avi) encode "$name" 480 360 "${sd[@]}" -c:v mpeg4 -vtag XVID -q:v 3 -pix_fmt yuv420p ;;
+    mjpeg-320x240.avi) encode "$name" 320 240 "${sd_full[@]}" -c:v mjpeg -q:v 3 -pix_fmt yuvj420p ;;
+    vp8-400x300.webm) encode "$name" 400 300 "${sd[@]}" -c:v libvpx -b:v 1M -pix_fmt yuv420p ;;
     rgb24-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgr24 ;;
     rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
-    yuy2-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
+    yuy2-320x240.avi) encode "$name" 320 240 "${sd[@]}" -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
     h264-*x*-*f.mp4)
       local size_and_count="${name#h264-}"
       size_and_count="${size_and_count%f.mp4}"
@@ -94,7 +152,9 @@ make_one() {
         return 2
       fi
       local frames="$count"  # encode's frame count, for this file
-      encode "$name" "$width" "$height" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      local -a colours
+      mapfile -t colours < <(colour_arguments "$width" "$height" limited)
+      encode "$name" "$width" "$height" "${colours[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast
       ;;
     undecodable.avi)
       local part="$out/.${name}.part"
@@ -111,7 +171,14 @@ make_one() {
   esac
 }
 
+# Whether NAME holds YUV video (its raw decode is made beside it).
+is_yuv_video() {
+  case "$1" in
+    rgb*.avi | sound-only.wav | undecodable.avi) return 1 ;;
+  esac
+}
+
 for name in "${names[@]}"; do
-  [ -s "$out/$name" ] && continue
-  make_one "$name"
+  [ -s "$out/$name" ] || make_one "$name"
+  if is_yuv_video "$name" && [ ! -s "$out/$name.yuv" ]; then decoded "$name"; fi
 done

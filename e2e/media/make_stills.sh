@@ -13,9 +13,11 @@
 #   testcard-640x480      ffmpeg's test source with text at 22 and 11 pixels; rgb32, h264
 #   testcard-640x360      the same at 16:9, for the letterboxed case; rgb32
 # rgb32: uncompressed 32-bit RGB in AVI, the exact pixels. h264: lossless H.264
-# (x264 at quantiser 0, 4:2:0) in MP4, which the decoders hand over as YV12: the
-# chroma is halved, so those cases compare with the renderer's own presenter's
-# picture of the same file instead of the still. 15 frames at 15 a second.
+# (x264 at quantiser 0, 4:2:0, BT.601 limited range) in MP4, which the decoders hand
+# over as YV12: the chroma is halved, so those cases compare with the renderer's own
+# presenter's picture of the same file, or with ffmpeg's own decode of it
+# (NAME-h264.mp4.rgb.bmp), instead of the still; NAME-h264.mp4.yuv is its raw
+# decode. 15 frames at 15 a second.
 set -euo pipefail
 
 if [ "$#" -ne 1 ]; then
@@ -24,6 +26,7 @@ if [ "$#" -ne 1 ]; then
 fi
 out="$1"
 mkdir -p "$out"
+source "$(dirname "${BASH_SOURCE[0]}")/decodes.sh"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 # produce FILE FFMPEG-ARGUMENTS...: into a temporary file first, so that an interrupted
@@ -46,7 +49,10 @@ still() {
 h264() {
   local name="$1"
   produce "$name-h264.mp4" -loop 1 -framerate 15 -i "$out/$name.bmp" -frames:v 15 -c:v libx264 -qp 0 -preset veryfast \
-    -pix_fmt yuv420p
+    -vf scale=out_color_matrix=bt601:out_range=tv:flags=accurate_rnd -colorspace smpte170m -color_primaries smpte170m \
+    -color_trc smpte170m -color_range tv -pix_fmt yuv420p
+  [ -s "$out/$name-h264.mp4.yuv" ] || decoded "$name-h264.mp4"
+  [ -s "$out/$name-h264.mp4.rgb.bmp" ] || decoded_rgb "$name-h264.mp4" bt601 tv
 }
 
 checkerboard() { printf "nullsrc=s=%dx%d:r=1:d=1,format=gray,geq=lum='255*mod(X+Y\\,2)'" "$1" "$2"; }

@@ -1,0 +1,88 @@
+#include "source_yuv.h"
+
+#include <fstream>
+
+#include "pattern_checks.h"
+
+namespace e2e {
+
+YuvPicture::YuvPicture(int width, int height, bool halfWidth, bool halfHeight)
+    : width_(width), height_(height), shiftX_(halfWidth ? 1 : 0), shiftY_(halfHeight ? 1 : 0),
+      chromaWidth_((width + shiftX_) >> shiftX_) {
+  const std::size_t chroma = static_cast<std::size_t>(chromaWidth_) * ((height + shiftY_) >> shiftY_);
+  luma_.assign(static_cast<std::size_t>(width) * height, 0);
+  cb_.assign(chroma, 128);
+  cr_.assign(chroma, 128);
+}
+
+bool YuvPicture::LoadRaw420(const std::string& path, int width, int height, std::string& error) {
+  if (width < 1 || height < 1) {
+    error = "no frame size for " + path;
+    return false;
+  }
+  YuvPicture picture(width, height, true, true);
+  std::ifstream in(path, std::ios::binary);
+  const auto read = [&](std::vector<std::uint8_t>& plane) {
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(plane.data()), static_cast<std::streamsize>(plane.size())));
+  };
+  if (!in || !read(picture.luma_) || !read(picture.cb_) || !read(picture.cr_)) {
+    error = "cannot read a " + std::to_string(width) + "x" + std::to_string(height) + " 4:2:0 frame from " + path;
+    return false;
+  }
+  *this = std::move(picture);
+  return true;
+}
+
+void YuvPicture::Set(int x, int y, int luma, int cb, int cr) {
+  luma_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint8_t>(luma);
+  if ((x & shiftX_) != 0 || (y & shiftY_) != 0) return;
+  const std::size_t chroma = static_cast<std::size_t>(y >> shiftY_) * chromaWidth_ + (x >> shiftX_);
+  cb_[chroma] = static_cast<std::uint8_t>(cb);
+  cr_[chroma] = static_cast<std::uint8_t>(cr);
+}
+
+void YuvPicture::At(int x, int y, int& luma, int& cb, int& cr) const {
+  luma = luma_[static_cast<std::size_t>(y) * width_ + x];
+  const std::size_t chroma = static_cast<std::size_t>(y >> shiftY_) * chromaWidth_ + (x >> shiftX_);
+  cb = cb_[chroma];
+  cr = cr_[chroma];
+}
+
+YuvPicture ScriptedPatternYuv(const Case& c, int marker) {
+  const bool planar = c.format == "yv12" || c.format == "nv12";
+  const bool packed = c.format == "yuy2" || c.format == "uyvy";
+  if (!planar && !packed) return {};
+  // The samples the scripted renderer writes for each colour of its pattern
+  // (BT.601, studio range); a colour it does not use has none.
+  const struct {
+    Rgb rgb;
+    int y, cb, cr;
+  } samples[] = {{{255, 0, 0}, 81, 90, 240}, {{0, 255, 0}, 145, 54, 34}, {{0, 0, 255}, 41, 240, 110},
+                 {{255, 255, 0}, 210, 16, 146}, {{0, 0, 0}, 16, 128, 128}};
+  const Bitmap rgb = PatternPicture(c, marker);
+  YuvPicture picture(rgb.Width(), rgb.Height(), true, planar);
+  for (int y = 0; y < rgb.Height(); ++y) {
+    for (int x = 0; x < rgb.Width(); ++x) {
+      const Rgb colour = rgb.At(x, y);
+      for (const auto& sample : samples) {
+        if (sample.rgb.r != colour.r || sample.rgb.g != colour.g || sample.rgb.b != colour.b) continue;
+        picture.Set(x, y, sample.y, sample.cb, sample.cr);
+      }
+    }
+  }
+  return picture;
+}
+
+Bitmap ConvertedPicture(const YuvPicture& picture, const ColourSpace& space) {
+  Bitmap converted(picture.Width(), picture.Height(), Rgb{});
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      int luma = 0, cb = 0, cr = 0;
+      picture.At(x, y, luma, cb, cr);
+      converted.Set(x, y, YuvToLevels(luma, cb, cr, space));
+    }
+  }
+  return converted;
+}
+
+}  // namespace e2e
