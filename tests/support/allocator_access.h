@@ -27,6 +27,8 @@ struct AllocatorTestAccess {
   static platform::ComPtr<IVMRSurfaceAllocatorNotify9>& notify(CAllocator& a) { return a.notify; }
   static platform::ComPtr<IDirect3DSurface9>& renderTarget(CAllocator& a) { return a.renderTarget; }
   static platform::ComPtr<IDirect3DTexture9>& copyTexture(CAllocator& a) { return a.copyTexture; }
+  static scene::YuvPicture& yuvPicture(CAllocator& a) { return a.yuvPicture; }
+  static platform::ComPtr<IDirect3DSurface9>& stagingFrame(CAllocator& a) { return a.stagingFrame; }
   static scene::VideoChain& videoChain(CAllocator& a) { return a.videoChain; }
   // Whether the next allocation leaves scaled upright pictures to Present.
   static bool& presentScales(CAllocator& a) { return a.presentScales; }
