@@ -32,7 +32,9 @@
 #include "host/exports.h"
 #include "tests/fakes/fake_direct3d.h"
 #include "tests/fakes/fake_platform.h"
+#include "scene/colour_space.h"
 #include "tests/fakes/renderer_session.h"
+#include "tests/fakes/surface_memory.h"
 #include "tests/support/allocator_access.h"
 
 namespace vexturn::reliability {
@@ -48,6 +50,10 @@ using fakes::SessionCall;
 constexpr RECT kClient{0, 0, 640, 480};
 constexpr RECT kResizedClient{0, 0, 800, 600};
 constexpr SIZE kPicture{4, 3};
+// The steps of the allocation whose YUV frames the library converts itself.
+constexpr const char* kConverted = " (converted)";
+// A converted frame whose conversion fails, drawn the device's way.
+constexpr const char* kDevicesWay = " (device's way)";
 constexpr DWORD kBuffers = 3;
 constexpr std::int32_t kRotation = 90;
 constexpr VexturnLayout kAboveTheMarginOnBlack{host::kLayoutSize, 0, 1, 0, 0xFF000000u};
@@ -188,6 +194,124 @@ constexpr Rule kRules[] = {
     {"PresentImage", "DrawPrimitive", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
     {"PresentImage", "Present", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
     {"PresentImage", "TestCooperativeLevel", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+
+    // The allocation of YUV frames that the library converts. What the conversion
+    // needs (the device's answers, the planes, its shader and vertex buffer, the
+    // system-memory surfaces): without any of it the frames are allocated the
+    // device's way, and the allocation succeeds all the same.
+    {"InitializeDevice (converted)", "QueryInterface", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "EnumPins", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "Next", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "QueryDirection", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "ConnectionMediaType", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetDeviceCaps", 1, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetCreationParameters", 0, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "GetAdapterDisplayMode", 0, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "CheckDeviceFormat", 0, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "CreateTexture", 0, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "CreatePixelShader", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "CreateVertexBuffer", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    {"InitializeDevice (converted)", "AllocateSurfaceHelper", 1, Outcome::kGoesOn, S_OK, FellBackToOffscreen,
+     "the frames are allocated the device's way"},
+    // Then the scene's preparation, as for any allocation.
+    {"InitializeDevice (converted)", "GetDesc", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetDesc", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "SetRenderState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetBackBuffer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "CreateVertexBuffer", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "Lock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "Unlock", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "GetDeviceCaps", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "CreatePixelShader", 2, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"InitializeDevice (converted)", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting (converted)", "QueryInterface", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting (converted)", "EnumPins", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting (converted)", "Next", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting (converted)", "QueryDirection", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"StartPresenting (converted)", "ConnectionMediaType", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    // A converted frame: any step of the copy of its planes or of their draw that
+    // fails leaves the frame to the device's conversion, which draws it.
+    {"PresentImage (converted)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "GetDesc", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "LockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "UnlockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetSamplerState", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "BeginScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetPixelShaderConstantF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetTexture", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetStreamSource", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "SetFVF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "DrawPrimitive", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "EndScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "Present", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    {"PresentImage (converted)", "TestCooperativeLevel", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    // The frame whose conversion fails: the conversion's own steps go on as above
+    // (the frame is drawn the device's way all the same); the device's way's steps
+    // are those of any frame the device converts, answered as those frames answer.
+    {"PresentImage (device's way)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "GetAdapterMonitor", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "GetDesc", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "GetDesc", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "LockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "UnlockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "BeginScene", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "BeginScene", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetPixelShaderConstantF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    // The conversion's three unbinds, then the quad's bind and unbind of the copy texture.
+    {"PresentImage (device's way)", "SetTexture", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetTexture", 4, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetTexture", 5, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "EndScene", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "EndScene", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "CreateOffscreenPlainSurface", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "UpdateSurface", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "GetDisplayMode", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "CreateTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "GetSurfaceLevel", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "StretchRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetTextureStageState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetStreamSource", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "SetFVF", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "DrawPrimitive", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "Present", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    {"PresentImage (device's way)", "TestCooperativeLevel", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    // The repaint: drawn from the planes; a failed draw falls to the device's
+    // conversion of the last frame, whose failure the repaint answers.
+    {"VexturnRepaint (converted)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetSamplerState", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "BeginScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetPixelShaderConstantF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetTexture", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetStreamSource", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "SetFVF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "DrawPrimitive", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "EndScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnRepaint (converted)", "Present", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
 };
 
 const Rule* FindRule(const std::string& step, const std::string& call, int occurrence) {
@@ -242,6 +366,26 @@ class SessionRun {
     session.PresentFrames(2, kPicture);
     session.StopPresenting();
     session.Terminate();
+
+    // YV12 frames that the library converts itself, in system-memory surfaces;
+    // any step of a frame that fails leaves the frame to the device's conversion.
+    phase_ = kConverted;
+    session.Renderer().formatsRefusedAsTextures.insert(fakes::kFormatYv12);
+    session.Allocate(AllocationInfo(640, 480, fakes::kFormatYv12), kBuffers);
+    session.StartPresenting();
+    session.PresentFrames(2, kPicture);  // the second draws from the vertices already in the buffer
+    session.SetColorSpace(scene::kMatrixBt709, scene::kRangeFull);
+    session.Repaint();  // drawn from the planes already copied
+    // A frame whose conversion fails: drawn the device's way, its system-memory
+    // surface first copied into one of the default pool, made then.
+    phase_ = kDevicesWay;
+    platform_.FailNth("SetPixelShaderConstantF", 1, D3DERR_INVALIDCALL);
+    session.PresentFrame(kPicture);
+    phase_ = kConverted;
+    session.PresentFrame(kPicture);  // drawn whatever failed before it
+    session.StopPresenting();
+    session.Terminate();
+    phase_.clear();
 
     // A second allocation for a format the renderer cannot make as textures:
     // 24-bit RGB, a numbered format, goes through the copy texture too; on a
@@ -306,7 +450,7 @@ class SessionRun {
   }
 
   void Observe(const RendererSession& session, const SessionCall& call) {
-    Step step{call.name, call.failableBefore, call.failableAfter, call.result, session.AllocatedRecord(),
+    Step step{call.name + phase_, call.failableBefore, call.failableAfter, call.result, session.AllocatedRecord(),
               D3DFMT_FORCE_DWORD, std::nullopt, false};
     const auto& direct3ds = platform_.Direct3DObjects();
     if (!direct3ds.empty() && !direct3ds.back()->creations.empty()) {
@@ -325,6 +469,9 @@ class SessionRun {
 
   FakePlatform platform_;
   HWND window_ = platform_.AddWindow(kClient);
+  // Added to the names of the steps of a part of the session whose calls fail
+  // their own way (the converted YUV frames).
+  std::string phase_;
   std::vector<Step> steps_;
   std::vector<std::string> problems_;
   bool lockHeldSeen_ = false;
