@@ -167,7 +167,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 27) {
+    switch (input.Byte() % 28) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -194,8 +194,32 @@ class Session {
       case 23: return Rotate(input);
       case 24: return SetLayout(input);
       case 25: return LeaveScalingToPresent(input);
-      default: return SetColorSpace(input);
+      case 26: return SetColorSpace(input);
+      default: return ChangeConversionCapabilities(input);
     }
+  }
+
+  // What the library's own YUV conversion needs of the device, offered or not to
+  // the next allocation: pixel shader 2.0, dynamic textures, dynamic filterable L8
+  // textures; and rows wider than their pixels in the surfaces made from now on.
+  void ChangeConversionCapabilities(Input& input) {
+    const DWORD shader = input.Flag() ? D3DPS_VERSION(3, 0) : D3DPS_VERSION(1, 4);
+    const DWORD caps2 = input.Flag() ? D3DCAPS2_DYNAMICTEXTURES : 0;
+    const bool filterable = input.Flag();
+    const UINT padding = 4u * (input.Byte() % 4);
+    if (FakeDevice* const device = CurrentDevice()) {
+      device->pixelShaderVersion = shader;
+      device->caps2 = caps2;
+      device->lockPitchPadding = padding;
+    }
+    for (FakeDirect3D* const direct3d : platform_.Direct3DObjects()) {
+      direct3d->deviceCaps2 = caps2;
+      direct3d->deviceLockPitchPadding = padding;
+      direct3d->formatAnswers[{D3DUSAGE_DYNAMIC | D3DUSAGE_QUERY_FILTER, D3DRTYPE_TEXTURE, D3DFMT_L8}] =
+          filterable ? S_OK : D3DERR_NOTAVAILABLE;
+    }
+    Trace("conversion capabilities", S_OK, static_cast<int>(caps2 != 0) * 4 + static_cast<int>(filterable) * 2 +
+                                               static_cast<int>(shader >= D3DPS_VERSION(2, 0)));
   }
 
   // Whether the next allocation leaves scaled upright pictures to Present, from
