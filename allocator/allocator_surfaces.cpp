@@ -182,11 +182,11 @@ bool CAllocator::AllocateForConversion(const D3DCAPS9& caps, VMR9AllocationInfo*
   // memory, where the device converts them.
   constexpr DWORD kVideoMemoryOnly = VMR9AllocFlag_3DRenderTarget | VMR9AllocFlag_DXVATarget;
   if (!format || (allocInfo->dwFlags & kVideoMemoryOnly) != 0) return false;
-  // Where a planar surface of an odd width or height keeps its chroma rows, the
-  // Direct3D 9 implementations do not agree (Wine's own and DXVK differ): such
-  // frames are left to the device, which knows its own layout.
-  const bool oddSide = (allocInfo->dwWidth % 2) != 0 || (allocInfo->dwHeight % 2) != 0;
-  if (scene::HalvesChromaRows(*format) && oddSide) return false;
+  // Frames of an odd side are left to the device: where a planar surface of one
+  // keeps its chroma rows, Wine's Direct3D 9 and DXVK do not agree, and neither
+  // copies a packed one of an odd width (UpdateSurface splits no pixel pair), which
+  // the way a frame takes when its conversion fails needs.
+  if ((allocInfo->dwWidth % 2) != 0 || (allocInfo->dwHeight % 2) != 0) return false;
   if (!ConvertsYuvFrames(caps)) return false;
   if (FAILED(yuvPicture.Create(device.Get(), caps, *format, video))) return false;
 

@@ -49,7 +49,10 @@ using platform::ComPtr;
 constexpr DWORD_PTR kUserId = 0xF022;
 constexpr std::size_t kMostOperations = 512;
 constexpr DWORD kMostBuffers = 16;
-constexpr DWORD kVideoSides = 8192;
+// The fakes hold every surface's memory, and converted YUV frames are copied
+// each frame: sides up to 1024 keep a run fast and small (16 buffers of 1024 x
+// 1024 YUY2 are 32 MB), with odd, even and power-of-two sides among them.
+constexpr DWORD kVideoSides = 1024;
 constexpr LONG kClientSides = 8192;
 // Every margin a host may send, 0 to the largest.
 constexpr auto kMarginValues = static_cast<std::uint32_t>(allocator::kLargestMargin) + 1;
@@ -478,8 +481,16 @@ class Session {
     if (made != asked) Finding("InitializeDevice succeeded with another count than asked for");
     const bool offscreen = (info.dwFlags & VMR9AllocFlag_OffscreenSurface) != 0 &&
                            (info.dwFlags & VMR9AllocFlag_TextureSurface) == 0;
-    if (offscreen && !AllocatorTestAccess::copyTexture(AllocatorTestAccess::Of(allocator))) {
-      Finding("offscreen surfaces without a copy texture");
+    allocator::CAllocator& allocated = AllocatorTestAccess::Of(allocator);
+    // Offscreen surfaces are drawn from a copy texture, or, for YUV frames the
+    // library converts itself, from its planes: then in system memory, where the
+    // CPU reads them.
+    const bool converted = AllocatorTestAccess::yuvPicture(allocated).Available();
+    if (offscreen && !AllocatorTestAccess::copyTexture(allocated) && !converted) {
+      Finding("offscreen surfaces without a copy texture or the conversion");
+    }
+    if (converted && (!offscreen || info.Pool != D3DPOOL_SYSTEMMEM)) {
+      Finding("YUV frames converted by the library outside system-memory offscreen surfaces");
     }
   }
 

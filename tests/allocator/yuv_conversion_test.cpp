@@ -147,10 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"Nv12", kFormatNv12, kVideo, 0, nullptr, true},
         ChoiceCase{"Yuy2", D3DFMT_YUY2, kVideo, 0, nullptr, true},
         ChoiceCase{"Uyvy", D3DFMT_UYVY, kVideo, 0, nullptr, true},
-        ChoiceCase{"Yuy2OddWidth", D3DFMT_YUY2, {641, 360}, 0, nullptr, true},
         ChoiceCase{"RgbNeverConverted", D3DFMT_X8R8G8B8, kVideo, 0, nullptr, false},
-        // Planar chroma rows of an odd side lie differently on each implementation.
+        // Planar chroma rows of an odd side lie differently on each implementation,
+        // and a packed frame of an odd width cannot be copied for the device's way.
         ChoiceCase{"Yv12OddWidth", kFormatYv12, {641, 360}, 0, nullptr, false},
+        ChoiceCase{"Yuy2OddWidth", D3DFMT_YUY2, {641, 360}, 0, nullptr, false},
         ChoiceCase{"Nv12OddHeight", kFormatNv12, {640, 361}, 0, nullptr, false},
         // Mixing mode's render targets and DXVA surfaces stay in video memory.
         ChoiceCase{"RenderTargets", D3DFMT_YUY2, kVideo, VMR9AllocFlag_3DRenderTarget, nullptr, false},
