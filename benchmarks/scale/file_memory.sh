@@ -124,7 +124,9 @@ cell() { figure_cell "$figures" "$1"; }
 echo
 echo "$size windows at once playing an H.264 file (RenderFile, --realtime): the player's peak resident MB | MB each window beyond the first adds"
 echo "(median of $runs alternating runs; Wine $(wine --version | sed 's/^wine-//'), Xvfb; CPUs $(taskset -pc $$ | sed 's/.*: //'); took ${elapsed} s)"
-format="%-7s$(printf ' %10s' "${contenders[@]}") |$(printf ' %10s' "${contenders[@]}")\n"
+# A column a contender, for its peak and again for what a window adds.
+columns="$(printf ' %%10s%.0s' "${contenders[@]}")"
+format="%-7s$columns |$columns\n"
 # shellcheck disable=SC2059  # the format is ours
 printf "$format" windows "${contenders[@]}" "${contenders[@]}"
 for count in "${counts[@]}"; do
