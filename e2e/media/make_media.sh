@@ -27,6 +27,8 @@
 # Made only when named:
 #   h264-WxH-Nf.mp4     H.264 (x264, 4:2:0), MP4, W x H (W a multiple of 4), N frames (a multiple of 15):
 #                       the benchmarks' files
+#   h264-bt709-WxH-Nf.mp4  the same converted with BT.709's matrix (limited range) and tagged so
+#                       (matrix, primaries, transfer and range in the stream): the benchmarks' HD files
 #   h264-854x480.mp4    H.264 (x264, 4:2:0), MP4,          854x480,   30 frames (chroma width 427)
 set -euo pipefail
 
@@ -84,7 +86,14 @@ make_one() {
     rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
     yuy2-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
     h264-*x*-*f.mp4)
+      # ffmpeg converts the pattern with BT.601's matrix unless told otherwise, and tags nothing.
+      local colour=()
       local size_and_count="${name#h264-}"
+      if [[ "$size_and_count" == bt709-* ]]; then
+        size_and_count="${size_and_count#bt709-}"
+        colour=(-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709 -color_primaries bt709
+          -color_trc bt709 -color_range tv)
+      fi
       size_and_count="${size_and_count%f.mp4}"
       local size="${size_and_count%-*}" count="${size_and_count##*-}"
       local width="${size%x*}" height="${size#*x}"
@@ -94,7 +103,7 @@ make_one() {
         return 2
       fi
       local frames="$count"  # encode's frame count, for this file
-      encode "$name" "$width" "$height" -c:v libx264 -pix_fmt yuv420p -preset veryfast
+      encode "$name" "$width" "$height" "${colour[@]}" -c:v libx264 -pix_fmt yuv420p -preset veryfast
       ;;
     undecodable.avi)
       local part="$out/.${name}.part"
