@@ -8,7 +8,20 @@
 #   rot0, rot90  vexturn.dll at 0 and 90 degrees
 #   builtin      the renderer's own presenter (the VMR-9 in windowless mode)
 #   null         the player's null presenter: the same surfaces, no drawing
+# A bench that calls add_baseline_contenders gets two more where
+# VEXTURN_BASELINE_BUILD names a build folder (its win64 holding vexturn.dll and
+# the player, built earlier and used as it stands, never rebuilt here):
+#   base0, base90  that build's vexturn.dll at 0 and 90 degrees, so that
+#                  "before" and "after" take turns in the same rounds
 contenders=(rot0 rot90 builtin null)
+baseline_build=""
+
+add_baseline_contenders() {
+  [ -n "${VEXTURN_BASELINE_BUILD:-}" ] || return 0
+  baseline_build="$(cd "$VEXTURN_BASELINE_BUILD" && pwd)"
+  [ -f "$baseline_build/win64/vexturn.dll" ] || { echo "no $baseline_build/win64/vexturn.dll" >&2; return 1; }
+  contenders+=(base0 base90)
+}
 
 # video_of ITEM, window_of ITEM: an item's video and window sizes. WxH is both,
 # VIDEOinWINDOW the one scaled into the other; a rotation after it (@DEGREES, the
@@ -49,11 +62,19 @@ contender_in_turn() { echo "${contenders[$((($2 + $1 - 1) % ${#contenders[@]}))]
 # contender_args CONTENDER: the player's arguments for it.
 contender_args() {
   case "$1" in
-    rot0) echo --presenter vexturn --rotation 0 ;;
-    rot90) echo --presenter vexturn --rotation 90 ;;
+    rot0 | base0) echo --presenter vexturn --rotation 0 ;;
+    rot90 | base90) echo --presenter vexturn --rotation 90 ;;
     builtin) echo --presenter builtin ;;
     null) echo --presenter null ;;
     *) echo "unknown contender $1" >&2; return 1 ;;
+  esac
+}
+
+# contender_build CONTENDER: the build folder whose player and DLL it runs.
+contender_build() {
+  case "$1" in
+    base0 | base90) echo "$baseline_build" ;;
+    *) echo "$VEXTURN_BUILD" ;;
   esac
 }
 
@@ -120,7 +141,7 @@ platform_figures() {
 # separated with a header line; its first KEYS columns name what was run, the
 # next column is the round, the others are measured values. For every key, in the
 # order first seen: PREFIX.KEY.runs=COUNT, then PREFIX.KEY.NAME=MEDIAN for each
-# value column, and the lowest and highest of the first (NAME_min, NAME_max).
+# value column with the rounds' lowest and highest (NAME_min, NAME_max).
 median_figures() {
   awk -F'\t' -v prefix="$1" -v keys="$2" '
     function median(list,    n, values, i, j, swap) {
@@ -150,10 +171,8 @@ median_figures() {
         printf "%s.runs=%d\n", name, count[key]
         for (c = keys + 2; c <= last; c++) {
           show(name "." column[c], column[c], median(values[key, c]))
-          if (c == keys + 2) {
-            show(name "." column[c] "_min", column[c], extreme(values[key, c], -1))
-            show(name "." column[c] "_max", column[c], extreme(values[key, c], 1))
-          }
+          show(name "." column[c] "_min", column[c], extreme(values[key, c], -1))
+          show(name "." column[c] "_max", column[c], extreme(values[key, c], 1))
         }
       }
     }' "$3"

@@ -120,7 +120,7 @@ fi
 # --- windows at once and a real file (the real platform, under Wine) -----------
 # 1, 4, 9 and 16 windows of 480x270 in one player process (the test pattern, then
 # an H.264 file for the memory), and the test pattern as H.264 files at 1920x1080
-# and 1280x720 through RenderFile, the same four contenders taking turns; their
+# and 1280x720 (BT.709) through RenderFile, the same four contenders taking turns; their
 # tables, then their `scale.*`, `filemem.*` and `file.*` figures
 # (benchmarks/scale/scale.sh, benchmarks/scale/file_memory.sh, benchmarks/file/file.sh).
 if [ "${VEXTURN_BENCH_SCALE:-1}" != 0 ]; then

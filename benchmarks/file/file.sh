@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A real file on the real platform: the player's test pattern encoded as H.264 at
-# 1920x1080 and 1280x720 (made here by Debian's ffmpeg through
-# e2e/media/make_media.sh, into the build tree), played by vexturn-play (64-bit)
+# 1920x1080 and 1280x720, converted with BT.709's matrix and tagged so, as HD files
+# are (made here by Debian's ffmpeg through e2e/media/make_media.sh, into the
+# build tree), played by vexturn-play (64-bit)
 # under Wine inside a private Xvfb through the system's graph builder
 # (RenderFile: Wine's splitter and GStreamer decoder, YV12 frames on the
 # copy-texture path), unthrottled (no reference clock), in a window of the
@@ -17,19 +18,25 @@
 # graph was built, is its memory for the playback.
 #
 # The medians of the rounds go out as `file.SIZE.CONTENDER.NAME=value` lines
-# into $VEXTURN_BUILD/bench-file/figures.txt, with the ratios to the renderer's
-# own presenter (NAME_vs_builtin), and as a table on standard output.
+# into $VEXTURN_BUILD/bench-file/figures.txt, with the ratios of the medians to
+# the renderer's own presenter's (NAME_vs_builtin), and each round's CPU time
+# over the renderer's own presenter's in the same round, its median and spread
+# (cpu_vs_builtin_in_round), and as a table on standard output.
 #
 # A size VIDEOinWINDOW plays the file of the video's size scaled into a window of
-# the other (1920x1080in1280x720: the scaled upright picture).
+# the other (1920x1080in1280x720: the scaled upright picture). With
+# VEXTURN_BASELINE_BUILD, an earlier build's vexturn takes turns too (base0,
+# base90: benchmarks/player_runs.sh).
 #
 #   bash benchmarks/file/file.sh                       # 5 rounds, 1920x1080 and 1280x720
 #   VEXTURN_FILE_RUNS=7 VEXTURN_FILE_SIZES=1280x720 bash benchmarks/file/file.sh
 #   VEXTURN_FILE_SIZES=1920x1080in1280x720 bash benchmarks/file/file.sh
+#   VEXTURN_BASELINE_BUILD=../build-before bash benchmarks/file/file.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 source "$VEXTURN_ROOT/benchmarks/player_runs.sh"
 
+add_baseline_contenders
 runs="${VEXTURN_FILE_RUNS:-5}"
 read -r -a sizes <<<"${VEXTURN_FILE_SIZES:-1920x1080 1280x720}"
 # Frame counts are whole seconds of the files' 15 frames a second.
@@ -42,7 +49,7 @@ long_frames_for() {
     *) echo 300 ;;
   esac
 }
-media_name() { echo "h264-$1-$2f.mp4"; }
+media_name() { echo "h264-bt709-$1-$2f.mp4"; }
 
 work="$VEXTURN_BUILD/bench-file"
 figures="$work/figures.txt"
@@ -66,7 +73,7 @@ play_file() {
   local file
   file="$(e2e_windows_path "$media/$(media_name "$(video_of "$size")" "$frames")")"
   # shellcheck disable=SC2046  # the contender's arguments are words
-  play_timed "$out" "$err" --file "$file" --window "$(window_of "$size")" --timeout 120 \
+  VEXTURN_BUILD="$(contender_build "$contender")" play_timed "$out" "$err" --file "$file" --window "$(window_of "$size")" --timeout 120 \
     $(contender_args "$contender") || return 1
   local presented
   presented="$(sed -n 's/^presented=\([0-9]*\) .*/\1/p' "$out")"
@@ -113,6 +120,19 @@ play_rounds file "$runs" "$figures" "${sizes[@]}"
   echo "file.seconds=$elapsed"
   median_figures file 2 "$samples"
 } >>"$figures"
+# Each round's CPU time over the renderer's own presenter's in that round: the
+# machine's drift within a round falls on both.
+awk -F'\t' -v OFS='\t' '
+  NR == 1 { print "size", "contender", "round", "cpu_vs_builtin_in_round"; next }
+  { cpu[$1, $3, $2] = $5; if (!(($1, $3, $2) in seen)) { seen[$1, $3, $2]; order[++n] = $1 SUBSEP $3 SUBSEP $2 } }
+  END {
+    for (i = 1; i <= n; i++) {
+      split(order[i], part, SUBSEP)
+      if (part[3] == "builtin" || !((part[1], part[2], "builtin") in cpu)) continue
+      printf "%s\t%s\t%s\t%.3f\n", part[1], part[3], part[2], cpu[order[i]] / cpu[part[1], part[2], "builtin"]
+    }
+  }' "$samples" >"$work/ratios.tsv"
+median_figures file 2 "$work/ratios.tsv" | grep -v "\.runs=" >>"$figures"
 {
   for name in fps cpu_ms_per_frame memory_mb; do
     ratio_figures "$figures" file "$name" builtin "${name%_ms_per_frame}_vs_builtin"
@@ -122,18 +142,28 @@ cat "$figures.ratios" >>"$figures"
 rm -f "$figures.ratios"
 
 cell() { figure_cell "$figures" "$1"; }
+# spread NAME: the rounds' lowest and highest of a figure, or "-".
+spread() {
+  local low
+  low="$(cell "$1_min")"
+  if [ "$low" = - ]; then printf -- -; else printf '%s-%s' "$low" "$(cell "$1_max")"; fi
+}
 echo
 echo "H.264 files through RenderFile, unthrottled: frames per second, CPU ms per frame (the player's process), memory MB"
 echo "(median of $runs alternating rounds; Wine $(wine --version | sed 's/^wine-//'), Xvfb; CPUs $(taskset -pc $$ | sed 's/.*: //'); took ${elapsed} s)"
-format='%-10s %-8s %8s %8s %8s | %8s %8s %8s\n'
-printf "$format" size contender fps "cpu ms" "MB" "fps/bi" "cpu/bi" "MB/bi"
+format='%-10s %-8s %8s %8s %15s %8s | %8s %8s %8s | %14s %11s\n'
+printf "$format" size contender fps "cpu ms" "(lowest-highest)" "MB" "fps/bi" "cpu/bi" "MB/bi" "cpu/bi a round" "(low-high)"
 for size in "${sizes[@]}"; do
   for contender in "${contenders[@]}"; do
     # shellcheck disable=SC2059  # the format is ours
     printf "$format" "$size" "$contender" "$(cell "file.$size.$contender.fps")" \
-      "$(cell "file.$size.$contender.cpu_ms_per_frame")" "$(cell "file.$size.$contender.memory_mb")" \
+      "$(cell "file.$size.$contender.cpu_ms_per_frame")" \
+      "$(spread "file.$size.$contender.cpu_ms_per_frame")" \
+      "$(cell "file.$size.$contender.memory_mb")" \
       "$(cell "file.$size.$contender.fps_vs_builtin")" "$(cell "file.$size.$contender.cpu_vs_builtin")" \
-      "$(cell "file.$size.$contender.memory_mb_vs_builtin")"
+      "$(cell "file.$size.$contender.memory_mb_vs_builtin")" \
+      "$(cell "file.$size.$contender.cpu_vs_builtin_in_round")" \
+      "$(spread "file.$size.$contender.cpu_vs_builtin_in_round")"
   done
 done
 echo "runs: $samples"

@@ -15,13 +15,17 @@
 # (peak at N - peak at 1) / (N - 1), as `filemem.N.CONTENDER.mb_per_extra_window`,
 # with the ratios to the renderer's own presenter (NAME_vs_builtin), into
 # $VEXTURN_BUILD/bench-filemem/figures.txt and as a table on standard output.
+# With VEXTURN_BASELINE_BUILD, an earlier build's vexturn takes turns too
+# (base0, base90: benchmarks/player_runs.sh).
 #
 #   bash benchmarks/scale/file_memory.sh                      # 5 rounds, 1 4 9 16 windows
 #   VEXTURN_FILEMEM_RUNS=3 VEXTURN_FILEMEM_WINDOWS="1 16" bash benchmarks/scale/file_memory.sh
+#   VEXTURN_BASELINE_BUILD=../build-before bash benchmarks/scale/file_memory.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 source "$VEXTURN_ROOT/e2e/wine_env.sh"
 source "$VEXTURN_ROOT/benchmarks/player_runs.sh"
 
+add_baseline_contenders
 runs="${VEXTURN_FILEMEM_RUNS:-5}"
 read -r -a counts <<<"${VEXTURN_FILEMEM_WINDOWS:-1 4 9 16}"
 size=480x270
@@ -60,7 +64,7 @@ run_once() {
   local count="$1" contender="$2" round="$3"
   local out="$work/$count.$contender.$round.out" err="$work/$count.$contender.$round.err"
   # shellcheck disable=SC2046  # the contender's arguments are words
-  (cd "$VEXTURN_BUILD/win64" &&
+  (cd "$(contender_build "$contender")/win64" &&
     e2e_play "$prefix" vexturn-play.exe "$out" "$err" --windows "$count" --window "$size" --file "$file" \
       --realtime --timeout 120 $(contender_args "$contender")) &
   local runner=$! peak="" now status=0
@@ -120,14 +124,16 @@ cell() { figure_cell "$figures" "$1"; }
 echo
 echo "$size windows at once playing an H.264 file (RenderFile, --realtime): the player's peak resident MB | MB each window beyond the first adds"
 echo "(median of $runs alternating runs; Wine $(wine --version | sed 's/^wine-//'), Xvfb; CPUs $(taskset -pc $$ | sed 's/.*: //'); took ${elapsed} s)"
-format='%-7s %9s %9s %9s %9s | %9s %9s %9s %9s\n'
+# A column a contender, for its peak and again for what a window adds.
+columns="$(printf ' %%10s%.0s' "${contenders[@]}")"
+format="%-7s$columns |$columns\n"
 # shellcheck disable=SC2059  # the format is ours
-printf "$format" windows "vexturn 0" "vexturn 90" built-in null "0" "90" "bi" "null"
+printf "$format" windows "${contenders[@]}" "${contenders[@]}"
 for count in "${counts[@]}"; do
+  row=()
+  for contender in "${contenders[@]}"; do row+=("$(cell "filemem.$count.$contender.peak_mb")"); done
+  for contender in "${contenders[@]}"; do row+=("$(cell "filemem.$count.$contender.mb_per_extra_window")"); done
   # shellcheck disable=SC2059  # the format is ours
-  printf "$format" "$count" "$(cell "filemem.$count.rot0.peak_mb")" "$(cell "filemem.$count.rot90.peak_mb")" \
-    "$(cell "filemem.$count.builtin.peak_mb")" "$(cell "filemem.$count.null.peak_mb")" \
-    "$(cell "filemem.$count.rot0.mb_per_extra_window")" "$(cell "filemem.$count.rot90.mb_per_extra_window")" \
-    "$(cell "filemem.$count.builtin.mb_per_extra_window")" "$(cell "filemem.$count.null.mb_per_extra_window")"
+  printf "$format" "$count" "${row[@]}"
 done
 echo "runs: $samples"

@@ -37,6 +37,8 @@
 # Made only when named:
 #   h264-WxH-Nf.mp4     H.264 (x264, 4:2:0), MP4, W x H (W a multiple of 4), N frames (a multiple of 15):
 #                       the benchmarks' files
+#   h264-bt709-WxH-Nf.mp4  the same converted with BT.709's matrix (limited range) and tagged so
+#                       (matrix, primaries, transfer and range in the stream): the benchmarks' HD files
 #   h264-854x480.mp4    H.264 (x264, 4:2:0), MP4,          854x480,   30 frames (chroma width 427)
 set -euo pipefail
 
@@ -142,7 +144,9 @@ make_one() {
     rgb32-320x240.avi) encode "$name" 320 240 -c:v rawvideo -pix_fmt bgra ;;
     yuy2-320x240.avi) encode "$name" 320 240 "${sd[@]}" -c:v rawvideo -pix_fmt yuyv422 -vtag YUY2 ;;
     h264-*x*-*f.mp4)
+      # The bench's files are named bt709: HD sizes are encoded and tagged so whatever the name.
       local size_and_count="${name#h264-}"
+      size_and_count="${size_and_count#bt709-}"
       size_and_count="${size_and_count%f.mp4}"
       local size="${size_and_count%-*}" count="${size_and_count##*-}"
       local width="${size%x*}" height="${size#*x}"
