@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "allocator/allocator.h"
+#include "scene/power_of_two.h"
+#include "scene/yuv_frame_layout.h"
 #include "allocator/connection_colour.h"
 
 namespace vexturn::allocator {
@@ -11,21 +13,9 @@ using platform::LockHolder;
 
 namespace {
 
-constexpr DWORD kLargestPowerOfTwo = 0x80000000u;
+using scene::kLargestPowerOfTwo;
+
 constexpr DWORD kLargestLong = 0x7FFFFFFFu;
-
-DWORD NextPowerOfTwo(DWORD value) {
-  DWORD side = 1;
-  while (side < value) side *= 2;
-  return side;
-}
-
-constexpr D3DFORMAT FourCc(char a, char b, char c, char d) {
-  return static_cast<D3DFORMAT>(static_cast<DWORD>(static_cast<unsigned char>(a)) |
-                                (static_cast<DWORD>(static_cast<unsigned char>(b)) << 8) |
-                                (static_cast<DWORD>(static_cast<unsigned char>(c)) << 16) |
-                                (static_cast<DWORD>(static_cast<unsigned char>(d)) << 24));
-}
 
 // The formats without alpha that the renderer's frames and the copy texture come
 // in: a picture in one of them is opaque. Any other is taken to have alpha.
@@ -36,11 +26,9 @@ bool IsOpaqueFormat(D3DFORMAT format) {
     case D3DFMT_R8G8B8:
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
-    case D3DFMT_YUY2:
-    case D3DFMT_UYVY:
       return true;
     default:
-      return format == FourCc('Y', 'V', '1', '2') || format == FourCc('N', 'V', '1', '2');
+      return scene::YuvFormatOf(format).has_value();
   }
 }
 
@@ -148,8 +136,8 @@ HRESULT CAllocator::PrepareTextureExtent(VMR9AllocationInfo* allocInfo, const D3
   // Doubling past 2^31 would wrap to 0 and never end.
   if (allocInfo->dwWidth > kLargestPowerOfTwo || allocInfo->dwHeight > kLargestPowerOfTwo) return E_INVALIDARG;
 
-  const DWORD textureWidth = NextPowerOfTwo(allocInfo->dwWidth);
-  const DWORD textureHeight = NextPowerOfTwo(allocInfo->dwHeight);
+  const DWORD textureWidth = scene::PowerOfTwoAtLeast(allocInfo->dwWidth);
+  const DWORD textureHeight = scene::PowerOfTwoAtLeast(allocInfo->dwHeight);
   const float u = static_cast<float>(allocInfo->dwWidth) / static_cast<float>(textureWidth);
   const float v = static_cast<float>(allocInfo->dwHeight) / static_cast<float>(textureHeight);
   scene.SetTextureExtent(u, v);

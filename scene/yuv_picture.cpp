@@ -2,18 +2,21 @@
 
 #include <cstring>
 
+#include "scene/power_of_two.h"
+
 namespace vexturn::scene {
 namespace {
 
-LONG PowerOfTwoAtLeast(LONG side) {
-  LONG power = 1;
-  while (power < side && power <= (0x7FFFFFFF / 2)) power *= 2;
-  return power;
+// A side past 2^30 has no power of two in a LONG: it is kept, and the device
+// refuses the texture (the frames are then the device's to convert).
+LONG Padded(LONG side) {
+  if (side < 1 || side > (LONG{1} << 30)) return side;
+  return static_cast<LONG>(PowerOfTwoAtLeast(static_cast<std::uint32_t>(side)));
 }
 
 SIZE Padded(SIZE size, bool powerOfTwo) {
   if (!powerOfTwo) return size;
-  return SIZE{PowerOfTwoAtLeast(size.cx), PowerOfTwoAtLeast(size.cy)};
+  return SIZE{Padded(size.cx), Padded(size.cy)};
 }
 
 constexpr DWORD kPlaneSamplers[3] = {kLumaSampler, kCbSampler, kCrSampler};
