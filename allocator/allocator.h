@@ -93,21 +93,32 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // Draws and presents a frame: `newFrame` for one the renderer presents, false
   // for a repaint of the last one.
   HRESULT RenderFrame(const VMR9PresentationInfo* info, bool newFrame) noexcept;
-  // A YUV frame converted by the library: its planes copied (a new frame) or those
-  // already copied (a repaint), drawn and presented; where a step fails, drawn the
-  // device's way instead (RenderByDeviceConversion), never lost.
-  HRESULT RenderConverted(IDirect3DSurface9* frame, SIZE aspectRatio, bool newFrame) noexcept;
-  // A frame converted by the device into the copy texture and drawn as the quad;
-  // a frame in system memory first goes through a default-pool surface of its
-  // format, which StretchRect can read. Both made on first need.
-  HRESULT RenderByDeviceConversion(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  HRESULT RenderFromCopyTexture(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  HRESULT RenderFromContainer(IDirect3DSurface9* frame, SIZE aspectRatio) noexcept;
-  // The upright picture blitted (StretchRect) from the frame into the video
-  // chain where Present scales it, otherwise onto the back buffer, and presented
-  // from where it went, with `presented` Present's answer; false, with nothing
-  // presented, where it cannot be blitted.
-  bool PresentUpright(IDirect3DSurface9* frame, SIZE aspectRatio, HRESULT& presented) noexcept;
+  // The aspect ratio a frame of `frameAspect` is laid out with for the window as it
+  // is now (CompensateAspect); false when the window is gone.
+  bool ShownAspect(SIZE frameAspect, SIZE& shown) const noexcept;
+  // Where a frame was drawn: into `target`, or into the video chain with what its
+  // Present stretches from and onto.
+  struct FrameDrawn {
+    bool intoVideoChain = false;
+    RECT source{};
+    RECT dest{};
+  };
+  // Draws a frame into `target` (render target 0 from then on) as the window shows
+  // it, with the way the allocation chose: the library's own YUV conversion, a blit
+  // of the upright picture (into `chainTarget` where Present scales it, when not
+  // null), or the quad; a way that fails leaves the frame to the next. Does not
+  // present. Caller holds lock.
+  HRESULT DrawFrame(IDirect3DSurface9* frame, SIZE aspectRatio, bool newFrame, IDirect3DSurface9* target,
+                    IDirect3DSurface9* chainTarget, FrameDrawn& drawn) noexcept;
+  // The texture a frame is drawn from as the quad: its own texture for a texture's
+  // level (held in `container`), else the copy texture, into which the device
+  // converts it (a system-memory frame through a default-pool surface of its
+  // format); both made on first need for frames the library converts itself.
+  HRESULT TextureOf(IDirect3DSurface9* frame, platform::ComPtr<IDirect3DTexture9>& container,
+                    IDirect3DTexture9*& texture) noexcept;
+  // The matrix and range YUV frames are converted with now: the host's, else what
+  // the connection says, else the size's.
+  scene::ColourSpace ColourSpaceNow() const noexcept;
   // What the host asked for, acted on by a frame: a margin request not yet taken
   // up goes into the scene, and `newDevice` says whether it needs a new device;
   // kWindowGone (the request kept) for a window that is gone. Caller holds lock.
@@ -196,6 +207,9 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // Set for the whole of PresentImage: a repaint that the presenting thread
   // itself causes (a window message dispatched inside a device call) keeps out.
   bool framePresenting = false;
+  // Set while a frame or a repaint draws: a capture that the drawing thread itself
+  // causes keeps out of the half-drawn picture.
+  bool frameDrawing = false;
 };
 
 }  // namespace vexturn::allocator
