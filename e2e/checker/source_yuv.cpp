@@ -1,5 +1,6 @@
 #include "source_yuv.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "pattern_checks.h"
@@ -48,6 +49,30 @@ void YuvPicture::At(int x, int y, int& luma, int& cb, int& cr) const {
   cr = cr_[chroma];
 }
 
+void YuvPicture::ChromaAt(int x, int y, bool centredAcross, double& cb, double& cr) const {
+  const int chromaHeight = (height_ + shiftY_) >> shiftY_;
+  // The chroma plane's coordinate of the luma pixel's centre, in chroma samples.
+  const auto position = [](int luma, int shift, bool centred) {
+    if (shift == 0) return static_cast<double>(luma);
+    return centred ? (luma + 0.5) / 2.0 - 0.5 : luma / 2.0;
+  };
+  const double u = position(x, shiftX_, centredAcross), v = position(y, shiftY_, true);
+  const auto clampTo = [](int value, int size) { return value < 0 ? 0 : (value >= size ? size - 1 : value); };
+  const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+  const double fu = u - u0, fv = v - v0;
+  const auto sample = [&](const std::vector<std::uint8_t>& plane, int cu, int cv) {
+    return static_cast<double>(plane[static_cast<std::size_t>(clampTo(cv, chromaHeight)) * chromaWidth_ +
+                                     clampTo(cu, chromaWidth_)]);
+  };
+  const auto mix = [&](const std::vector<std::uint8_t>& plane) {
+    const double top = sample(plane, u0, v0) * (1 - fu) + sample(plane, u0 + 1, v0) * fu;
+    const double bottom = sample(plane, u0, v0 + 1) * (1 - fu) + sample(plane, u0 + 1, v0 + 1) * fu;
+    return top * (1 - fv) + bottom * fv;
+  };
+  cb = mix(cb_);
+  cr = mix(cr_);
+}
+
 YuvPicture ScriptedPatternYuv(const Case& c, int marker) {
   const bool planar = c.format == "yv12" || c.format == "nv12";
   const bool packed = c.format == "yuy2" || c.format == "uyvy";
@@ -80,6 +105,21 @@ Bitmap ConvertedPicture(const YuvPicture& picture, const ColourSpace& space) {
       int luma = 0, cb = 0, cr = 0;
       picture.At(x, y, luma, cb, cr);
       converted.Set(x, y, YuvToLevels(luma, cb, cr, space));
+    }
+  }
+  return converted;
+}
+
+Bitmap InterpolatedPicture(const YuvPicture& picture, const ColourSpace& space) {
+  const bool centred = space.range == ColourRange::Full;
+  Bitmap converted(picture.Width(), picture.Height(), Rgb{});
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      int luma = 0, cb = 0, cr = 0;
+      picture.At(x, y, luma, cb, cr);
+      double u = 0, v = 0;
+      picture.ChromaAt(x, y, centred, u, v);
+      converted.Set(x, y, YuvToLevels(luma, u, v, space));
     }
   }
   return converted;
