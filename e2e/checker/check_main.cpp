@@ -494,7 +494,8 @@ int SelfTest() {
   std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
   const int traceFailures = e2e::D3d9TraceSelfTest() + e2e::DrawingPathSelfTest();
   std::printf("self-test of the Direct3D 9 trace and the drawing paths: %d failure(s)\n", traceFailures);
-  const int colourFailures = e2e::ColourConversionSelfTest() + e2e::ColourChecksSelfTest();
+  const int colourFailures =
+      e2e::ColourConversionSelfTest() + e2e::ColourChecksSelfTest() + e2e::SourceYuvSelfTest();
   std::printf("self-test of the colour conversion and the colour checks: %d failure(s)\n", colourFailures);
   const int all = colourFailures + e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
                   layoutFailures + platformFailures + e2e::RequestStormSelfTest() + traceFailures +

@@ -1,6 +1,7 @@
 #include "source_yuv.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "pattern_checks.h"
@@ -123,6 +124,42 @@ Bitmap InterpolatedPicture(const YuvPicture& picture, const ColourSpace& space) 
     }
   }
   return converted;
+}
+
+int SourceYuvSelfTest() {
+  // 4x4 luma, 2x2 chroma: Cb 0 in the left column and 200 in the right, Cr 0 in the
+  // top row and 100 in the bottom.
+  YuvPicture picture(4, 4, true, true);
+  for (int y = 0; y < 4; y += 2) {
+    for (int x = 0; x < 4; x += 2) picture.Set(x, y, 128, x == 0 ? 0 : 200, y == 0 ? 0 : 100);
+  }
+  const struct {
+    const char* name;
+    int x, y;
+    bool centred;
+    double cb, cr;
+  } rows[] = {
+      {"co-sited: an even column on its sample", 0, 0, false, 0, 0},
+      {"co-sited: an odd column halfway", 1, 0, false, 100, 0},
+      {"co-sited: the sample of the last column", 2, 0, false, 200, 0},
+      {"co-sited: past the last sample, repeated", 3, 0, false, 200, 0},
+      {"rows centred: the second row a quarter of the way down", 0, 1, false, 0, 25},
+      {"rows centred: the third row three quarters of the way", 0, 2, false, 0, 75},
+      {"rows centred: the last row on the last sample", 0, 3, false, 0, 100},
+      {"centred: the first column on the first sample", 0, 0, true, 0, 0},
+      {"centred: the second column a quarter of the way", 1, 0, true, 50, 0},
+      {"centred: the third column three quarters of the way", 2, 0, true, 150, 0},
+  };
+  int failures = 0;
+  for (const auto& row : rows) {
+    double cb = -1, cr = -1;
+    picture.ChromaAt(row.x, row.y, row.centred, cb, cr);
+    if (std::fabs(cb - row.cb) < 1e-9 && std::fabs(cr - row.cr) < 1e-9) continue;
+    std::printf("self-test of the chroma's siting: %s: Cb %.2f Cr %.2f, expected %.2f and %.2f\n", row.name, cb, cr,
+                row.cb, row.cr);
+    ++failures;
+  }
+  return failures;
 }
 
 }  // namespace e2e

@@ -58,4 +58,8 @@ Bitmap ConvertedPicture(const YuvPicture& picture, const ColourSpace& space);
 // for pixel with it.
 Bitmap InterpolatedPicture(const YuvPicture& picture, const ColourSpace& space);
 
+// ChromaAt's siting on a picture of two chroma columns and rows; prints and counts
+// failures.
+int SourceYuvSelfTest();
+
 }  // namespace e2e
