@@ -288,9 +288,9 @@ e2e_case(win64 host-color-space --rotation 90 --margin 100 --frames 16 --color-s
 e2e_case(win32 host-color-space --rotation 90 --margin 100 --frames 16 --color-space auto,full
          --color-space bt709,auto@8 --repaint)
 e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 270 --close-window @10)
-# Four windows at once, four formats (RGB32, YUY2, Motion JPEG, RGB24: two become
-# textures, two take the copy path), each with its own graph and presenter, each
-# window's line and picture checked.
+# Four windows at once, four formats (RGB32 a texture, YUY2 and Motion JPEG's YV12
+# converted by the library, RGB24 the copy path), each with its own graph and
+# presenter, each window's line and picture checked.
 e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4 --window 480x360 --rotation 90
               --file ${E2E_MEDIA}/yuy2-320x240.avi --file ${E2E_MEDIA}/mjpeg-320x240.avi --file ${E2E_MEDIA}/rgb24-320x240.avi)
 # The host's layout (VexturnSetLayout after LoadVexturn, or --layout while playing).
