@@ -1,6 +1,8 @@
 // The micro benchmark: one steady-state PresentImage on the direct and on the
 // copy-texture path (turned: drawn as the quad), the same two upright (blitted onto the
-// back buffer), the direct one stretched over the window (no band), one margin
+// back buffer), the direct one stretched over the window (no band), a YUV frame
+// converted by the library (its planes copied, then one draw through the
+// conversion shader) turned and upright, one margin
 // request, and beside each the floor: a loop that makes
 // exactly the platform calls that a presentation, a frame and the scene must
 // make (a margin request: the host's request lock), through the same virtual interfaces, and
@@ -42,20 +44,35 @@ constexpr DWORD kBufferCount = 3;
 // Frames (or requests) per allocation count.
 constexpr int kCountedCalls = 100000;
 
-// Textures or offscreen surfaces with a copy texture; turned a quarter with a
-// margin (drawn as the quad) or upright (blitted onto the back buffer: the YUY2
-// offscreen surfaces at the window's own size, the only size a YUV frame is
+// Textures or offscreen surfaces with a copy texture (the device's own
+// conversion of YUY2, on the device without dynamic textures); turned a quarter
+// with a margin (drawn as the quad) or upright (blitted onto the back buffer: the
+// YUY2 offscreen surfaces at the window's own size, the only size a YUV frame is
 // blitted at); upright and stretched over the whole window (blitted onto all of
-// the back buffer).
-enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy, kStretchedDirect };
+// the back buffer). Converted: YUY2 offscreen surfaces in system memory on the
+// device that converts them itself, turned a quarter with a margin and upright,
+// both drawn as the quad through the conversion shader.
+enum class Path { kDirect, kCopy, kUprightDirect, kUprightCopy, kStretchedDirect, kConverted, kUprightConverted };
 
-bool Offscreen(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
-// 1280 x 720 (16:9), scaled into the 800 x 600 window; the upright YUY2 frames at
-// the window's own size.
+bool Copied(Path path) { return path == Path::kCopy || path == Path::kUprightCopy; }
+bool Converted(Path path) { return path == Path::kConverted || path == Path::kUprightConverted; }
+bool Offscreen(Path path) { return Copied(path) || Converted(path); }
+// 1280 x 720 (16:9), scaled into the 800 x 600 window; the upright copied YUY2
+// frames at the window's own size.
 SIZE VideoSize(Path path) { return path == Path::kUprightCopy ? SIZE{800, 600} : SIZE{1280, 720}; }
 SIZE AspectRatio(Path path) { return path == Path::kUprightCopy ? SIZE{4, 3} : kAspectRatio; }
 bool Upright(Path path) {
-  return path == Path::kUprightDirect || path == Path::kUprightCopy || path == Path::kStretchedDirect;
+  return path == Path::kUprightDirect || path == Path::kUprightCopy || path == Path::kStretchedDirect ||
+         path == Path::kUprightConverted;
+}
+// The window whose device the session gets: the copy path's makes no dynamic
+// textures, so that its YUY2 frames are left to the device's conversion.
+HWND WindowFor(Path path) { return Copied(path) ? Noop().windowWithoutDynamicTextures : Noop().window; }
+// The surfaces the renderer hands out on each path.
+IDirect3DSurface9* FrameOf(Path path) {
+  const NoopPlatform& noop = Noop();
+  if (Converted(path)) return noop.systemMemoryFrame;
+  return Copied(path) ? noop.offscreenSurface : noop.videoSurface;
 }
 
 // One allocator attached to a no-op renderer and driven as the VMR-9 drives it:
@@ -88,7 +105,7 @@ class Session {
     const NoopPlatform& noop = Noop();
     IVMRSurfaceAllocatorNotify9* const renderer = Offscreen(path) ? noop.offscreenRenderer : noop.textureRenderer;
     const INT rotation = Upright(path) ? 0 : kRotation;
-    if (FAILED(LoadVexturn(noop.window, rotation, kMargin, renderer, &allocator_)) || allocator_ == nullptr) {
+    if (FAILED(LoadVexturn(WindowFor(path), rotation, kMargin, renderer, &allocator_)) || allocator_ == nullptr) {
       return "LoadVexturn failed";
     }
     if (FAILED(allocator_->QueryInterface(platform::kIidImagePresenter9, reinterpret_cast<void**>(&presenter_)))) {
@@ -111,8 +128,9 @@ class Session {
     if (FAILED(allocator_->InitializeDevice(kUserId, &allocation, &count))) return "InitializeDevice failed";
     IDirect3DSurface9* surface = nullptr;
     if (FAILED(allocator_->GetSurface(kUserId, 0, 0, &surface))) return "GetSurface failed";
-    // The copy path's surface has no container: drawn directly it would fail.
-    if (surface != (Offscreen(path) ? noop.offscreenSurface : noop.videoSurface)) {
+    // The copy path's surface has no container: drawn directly it would fail; the
+    // converted path's must be the system-memory one the library asked for.
+    if (surface != FrameOf(path)) {
       return "the renderer's surfaces are not the ones of this path";
     }
     frame_.lpSurf = surface;
@@ -140,17 +158,16 @@ struct FloorObjects {
   IDirect3DVertexBuffer9* vertexBuffer;
   IDirect3DSurface9* frame;
   IDirect3DTexture9* copyTexture;
+  IDirect3DTexture9* const* planes;
+  IDirect3DPixelShader9* pixelShader;
 };
 
 FloorObjects FloorObjectsFor(Path path) {
   const NoopPlatform& noop = Noop();
-  return FloorObjects{noop.window,
-                      noop.direct3d,
-                      noop.device,
-                      noop.backBuffer,
-                      noop.vertexBuffer,
-                      Offscreen(path) ? noop.offscreenSurface : noop.videoSurface,
-                      noop.copyTexture};
+  IDirect3DDevice9* const device = Copied(path) ? noop.deviceWithoutDynamicTextures : noop.device;
+  return FloorObjects{WindowFor(path),  noop.direct3d,      device,
+                      noop.backBuffer,  noop.vertexBuffer,  FrameOf(path),
+                      noop.copyTexture, noop.planeTextures, noop.pixelShader};
 }
 
 // The scene's Render in its steady state (the placement's inputs unchanged, so the
@@ -254,6 +271,52 @@ inline void FloorUprightBlitFrame(const FloorObjects& o, platform::CriticalSecti
   lock.Leave();
 }
 
+// A YUV frame converted by the library: PresentImage's calls and RenderFrame's as
+// above, then the planes' copy (the frame's description, the frame locked for
+// reading, each plane texture locked with its contents discarded, and all
+// unlocked again; the copy between them is the library's own work, not a
+// platform call, so the floor makes none) and one draw of the quad through the
+// conversion shader, the picture's own shader bound again after it, and Present.
+// The same calls turned and upright.
+inline void FloorConvertedFrame(const FloorObjects& o, platform::CriticalSection& lock,
+                                platform::CriticalSection& requests) {
+  lock.Enter();
+  requests.Enter();
+  requests.Leave();
+  o.direct3d->GetAdapterMonitor(D3DADAPTER_DEFAULT);
+  lock.Enter();
+  RECT client;
+  GetClientRect(o.window, &client);
+  o.device->SetRenderTarget(0, o.renderTarget);
+
+  D3DSURFACE_DESC description;
+  o.frame->GetDesc(&description);
+  D3DLOCKED_RECT frame;
+  o.frame->LockRect(&frame, nullptr, D3DLOCK_READONLY);
+  D3DLOCKED_RECT planes[3];
+  for (int plane = 0; plane < 3; ++plane) o.planes[plane]->LockRect(0, &planes[plane], nullptr, D3DLOCK_DISCARD);
+  for (int plane = 2; plane >= 0; --plane) o.planes[plane]->UnlockRect(0);
+  o.frame->UnlockRect();
+
+  RECT placed;
+  GetClientRect(o.window, &placed);
+  o.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  o.device->BeginScene();
+  o.device->SetPixelShader(o.pixelShader);
+  const float rows[12] = {};
+  o.device->SetPixelShaderConstantF(0, rows, 3);
+  for (DWORD plane = 0; plane < 3; ++plane) o.device->SetTexture(plane, o.planes[plane]);
+  o.device->SetStreamSource(0, o.vertexBuffer, 0, 32);
+  o.device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
+  o.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  for (DWORD plane = 0; plane < 3; ++plane) o.device->SetTexture(plane, nullptr);
+  o.device->SetPixelShader(o.pixelShader);
+  o.device->EndScene();
+  o.device->Present(nullptr, nullptr, nullptr, nullptr);
+  lock.Leave();
+  lock.Leave();
+}
+
 // The 16:9 picture letterboxed in the 800 x 600 back buffer: 800 x 450 from row 75,
 // a band above and below.
 constexpr D3DRECT kLetterboxBands[] = {{0, 0, 800, 75}, {0, 525, 800, 600}};
@@ -295,6 +358,7 @@ template <const UprightBlit& kBlit>
 void FloorUprightPresent(Floor& floor) {
   FloorUprightBlitFrame(floor.objects, floor.lock, floor.requests, kBlit);
 }
+void FloorConvertedPresent(Floor& floor) { FloorConvertedFrame(floor.objects, floor.lock, floor.requests); }
 void FloorMarginRequestOnly(Floor& floor) { FloorMarginRequest(floor.requests); }
 template <bool kLocked>
 void FloorMarginThenPresent(Floor& floor) {
@@ -353,9 +417,11 @@ constexpr Figure kFigures[] = {
     MakeFigure<OursPresent, FloorUprightPresent<kLetterboxed>>("present_upright_direct", Path::kUprightDirect),
     MakeFigure<OursPresent, FloorUprightPresent<kOwnSize>>("present_upright_copy", Path::kUprightCopy),
     MakeFigure<OursPresent, FloorUprightPresent<kStretched>>("present_stretched_direct", Path::kStretchedDirect),
+    MakeFigure<OursPresent, FloorConvertedPresent>("present_converted", Path::kConverted),
+    MakeFigure<OursPresent, FloorConvertedPresent>("present_upright_converted", Path::kUprightConverted),
 };
 constexpr std::size_t kMarginRequestFigure = 2;
-constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5, 6};
+constexpr std::size_t kFrameFigures[] = {0, 1, 4, 5, 6, 7, 8};
 
 std::string FloorName(const Figure& figure) { return std::string(figure.name) + "_floor"; }
 std::string FloorWithoutLockName(const Figure& figure) { return FloorName(figure) + "_without_lock"; }

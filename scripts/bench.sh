@@ -51,13 +51,21 @@ trace_frames=1000
 trace_dir="$VEXTURN_BUILD/bench-trace"
 mkdir -p "$trace_dir"
 
-# Calls per callee and the instruction total of one callgrind profile.
+# Calls per callee, the instruction total of one callgrind profile and, as COPY,
+# the instructions spent in the split of YUV frames into planes (the inclusive
+# cost on the line after each call of it).
 profile_table() {
   awk -v OFS='\t' '
+    copy_cost { split($0, cost, " "); copy += cost[2]; copy_cost = 0; next }
     /^cfn=/ { callee = substr($0, 5); next }
-    /^calls=/ { split(substr($0, 7), count, " "); calls[callee] += count[1]; next }
+    /^calls=/ {
+      split(substr($0, 7), count, " "); calls[callee] += count[1]
+      copy_cost = callee ~ /^vexturn::scene::SplitPlanes\(/
+      next
+    }
     /^summary:/ { print "TOTAL", $2 }
     END {
+      print "COPY", copy + 0
       for (name in calls) {
         if (name ~ /\(anonymous namespace\)::Noop|^GetClientRect\(|^IsWindow\(|^Direct3DCreate9\(|^pthread_mutex_(lock|unlock)@/) {
           print name, calls[name]
@@ -82,7 +90,7 @@ per_iteration() {
 }
 
 for loop in present_direct present_copy margin_request margin_then_present present_upright_direct present_upright_copy \
-  present_stretched_direct; do
+  present_stretched_direct present_converted present_upright_converted; do
   per_iteration "$loop"
   per_iteration "${loop}_floor"
   awk -F'\t' -v figure="micro.$loop" '
@@ -90,18 +98,22 @@ for loop in present_direct present_copy margin_request margin_then_present prese
     { floor[$1] = $2 }
     END {
       same = "yes"; calls = 0
-      for (name in ours) if (name != "TOTAL") {
+      for (name in ours) if (name != "TOTAL" && name != "COPY") {
         calls += ours[name]
         if (ours[name] != floor[name]) {
           same = "no"; printf "# %s: %s: ours %s, floor %s\n", figure, name, ours[name], floor[name] + 0 > "/dev/stderr"
         }
       }
-      for (name in floor) if (name != "TOTAL" && !(name in ours)) {
+      for (name in floor) if (name != "TOTAL" && name != "COPY" && !(name in ours)) {
         same = "no"; printf "# %s: %s: ours 0, floor %s\n", figure, name, floor[name] > "/dev/stderr"
       }
       printf "%s.platform_calls=%d\n", figure, calls
       printf "%s.platform_calls_match_floor=%s\n", figure, same
       printf "%s.instructions=%.0f\n", figure, ours["TOTAL"]
+      if (ours["COPY"] > 0) {
+        printf "%s.plane_copy_instructions=%.0f\n", figure, ours["COPY"]
+        printf "%s.instructions_besides_plane_copy=%.0f\n", figure, ours["TOTAL"] - ours["COPY"]
+      }
       printf "%s.floor_instructions=%.0f\n", figure, floor["TOTAL"]
       printf "%s.instruction_ratio_vs_floor=%.2f\n", figure, ours["TOTAL"] / floor["TOTAL"]
     }' "$trace_dir/$loop.per-iteration.tsv" "$trace_dir/${loop}_floor.per-iteration.tsv" | figure
