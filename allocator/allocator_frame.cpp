@@ -1,6 +1,7 @@
 // Frame rendering: one frame from the renderer drawn by the scene and presented.
 #include "allocator/allocator.h"
 #include "allocator/aspect_compensation.h"
+#include "allocator/scoped_flag.h"
 
 namespace vexturn::allocator {
 
@@ -11,18 +12,6 @@ namespace {
 
 SIZE SizeOf(const RECT& rect) { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
 
-// Marks the drawing of a frame, or of a repaint, for as long as it lives.
-class FrameDrawing {
- public:
-  explicit FrameDrawing(bool& flag) noexcept : flag_(flag) { flag_ = true; }
-  ~FrameDrawing() { flag_ = false; }
-  FrameDrawing(const FrameDrawing&) = delete;
-  FrameDrawing& operator=(const FrameDrawing&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info, bool newFrame) noexcept {
@@ -32,7 +21,7 @@ HRESULT CAllocator::RenderFrame(const VMR9PresentationInfo* info, bool newFrame)
   // Nothing is drawn for a window that is gone, and its device is not touched.
   SIZE aspectRatio{};
   if (!ShownAspect(info->szAspectRatio, aspectRatio)) return kWindowGone;
-  const FrameDrawing drawing(frameDrawing);
+  const ScopedFlag drawing(frameDrawing);
   FrameDrawn drawn{};
   if (const HRESULT hr = DrawFrame(info->lpSurf, aspectRatio, newFrame, renderTarget.Get(), videoChain.BackBuffer(), drawn);
       FAILED(hr)) {

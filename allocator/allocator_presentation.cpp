@@ -2,26 +2,11 @@
 // client area or the adapter's monitor has changed or the device was lost.
 #include "allocator/allocator.h"
 #include "allocator/connection_colour.h"
+#include "allocator/scoped_flag.h"
 
 namespace vexturn::allocator {
 
 using platform::LockHolder;
-
-namespace {
-
-// Marks a frame as being presented for as long as it lives.
-class FramePresenting {
- public:
-  explicit FramePresenting(bool& flag) noexcept : flag_(flag) { flag_ = true; }
-  ~FramePresenting() { flag_ = false; }
-  FramePresenting(const FramePresenting&) = delete;
-  FramePresenting& operator=(const FramePresenting&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 HRESULT CAllocator::StartPresenting(DWORD_PTR /*userId*/) {
   // The system's renderer may allocate before its connection is complete (Wine's
@@ -41,7 +26,7 @@ HRESULT CAllocator::StopPresenting(DWORD_PTR /*userId*/) { return S_OK; }
 
 HRESULT CAllocator::PresentImage(DWORD_PTR /*userId*/, VMR9PresentationInfo* presInfo) {
   const LockHolder hold(lock);
-  const FramePresenting presenting(framePresenting);
+  const ScopedFlag presenting(framePresenting);
   // The host's requests, read once for the whole frame: one that comes while the
   // frame runs is the next frame's.
   const HostRequestRecord asked = requests.Read();

@@ -49,15 +49,19 @@ e2e_case(win64 scripted-recreate-late --renderer scripted --rotation 270 --frame
 e2e_case(win64 scripted-recreate-last --renderer scripted --rotation 0 --video 1280x720 --frames 6 --resize 700x700@5 --margin-request 10@5)
 e2e_case(win64 scripted-resize-truncation --renderer scripted --rotation 0 --video 640x360 --aspect 16x9 --window 800x450 --frames 8 --resize 960x450@4)
 
-# The copy-texture path: YUY2 frames as offscreen surfaces, texture surfaces refused by the
-# helper, StretchRect into the copy texture.
-e2e_case(win64 scripted-yuy2       --renderer scripted --format yuy2 --rotation 0 --frames 6)
-e2e_case(win64 scripted-yuy2-r270  --renderer scripted --format yuy2 --rotation 270 --margin 100 --frames 6)
+# YUY2 frames, which the library converts itself where the device has what its pixel
+# shader needs: offscreen surfaces in system memory, each frame drawn in one pass
+# through the shader, upright and turned.
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_case win64 scripted-yuy2 --renderer scripted --format yuy2 --rotation 0
+             --frames 6)
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_case win64 scripted-yuy2-r270 --renderer scripted --format yuy2
+             --rotation 270 --margin 100 --frames 6)
 
 # The renderer's other requests, on the scripted renderer. Each case reads the
 # platform's answers about its format first and expects the frames to be drawn
 # from textures, converted through the copy texture, or the documented failure;
-# the quadrants are compared pixel by pixel, and with several buffers the marker
+# the quadrants are compared pixel by pixel (a YUV format's colours against the
+# checker's own conversion), and with several buffers the marker
 # of the last one drawn must be on screen.
 # Three buffers in turn, a resize and a margin request in between: the new device
 # gets all three again, and the third buffer is the last one drawn.
@@ -67,10 +71,14 @@ e2e_case(win64 scripted-buffers3   --renderer scripted --buffers 3 --min-buffers
 e2e_case(win64 scripted-mixing-r0   --renderer scripted --mixing --buffers 2 --rotation 0 --window 640x480 --frames 6)
 e2e_case(win64 scripted-mixing-r270 --renderer scripted --mixing --rotation 270 --margin 100 --frames 6)
 e2e_case(win64 scripted-mixing-refused --renderer scripted --mixing --refuse-render-targets --frames 6)
-# The decoders' formats as offscreen surfaces (rgb32 and yuy2 above), one rotation each.
-e2e_case(win64 scripted-yv12-r0     --renderer scripted --format yv12 --rotation 0 --frames 6)
-e2e_case(win64 scripted-nv12-r90    --renderer scripted --format nv12 --rotation 90 --margin 60 --frames 6)
-e2e_case(win64 scripted-uyvy-r180   --renderer scripted --format uyvy --rotation 180 --frames 6)
+# The decoders' formats as offscreen surfaces (rgb32 and yuy2 above), one rotation each;
+# the YUV ones drawn through the library's shader.
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_case win64 scripted-yv12-r0 --renderer scripted --format yv12 --rotation 0
+             --frames 6)
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_case win64 scripted-nv12-r90 --renderer scripted --format nv12 --rotation 90
+             --margin 60 --frames 6)
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_case win64 scripted-uyvy-r180 --renderer scripted --format uyvy
+             --rotation 180 --frames 6)
 e2e_case(win64 scripted-rgb24-r270  --renderer scripted --format rgb24 --rotation 270 --window 480x640 --frames 6)
 e2e_case(win64 scripted-rgb565-r90  --renderer scripted --format rgb565 --rotation 90 --window 480x640 --frames 6)
 e2e_case(win64 scripted-x8r8g8b8-r180 --renderer scripted --format x8r8g8b8 --rotation 180 --window 640x480 --frames 6)
@@ -86,9 +94,9 @@ e2e_case(win64 attach-null-renderer  --renderer none)
 # levels per channel, with the colour space the host sets or the one its size implies
 # (BT.601 for SD, BT.709 for HD, limited range); Motion JPEG is full range, which the
 # renderer cannot tell, so its cases set it (--color-space auto,full). The decoders
-# give YV12, which the renderer offers as offscreen surfaces (the copy path); RGB32
-# becomes a texture, RGB24 cannot be one and falls back to offscreen surfaces with a
-# copy texture.
+# give YV12, which the library asks for as offscreen surfaces in system memory and
+# converts itself; RGB32 becomes a texture, RGB24 cannot be one and falls back to
+# offscreen surfaces with a copy texture.
 e2e_file_case(win64 file-h264-r0               h264-640x360.mp4   640x360   30 SURFACES YV12 --rotation 0)
 e2e_file_case(win64 file-mpeg4-r90-margin100   mpeg4-480x360.avi  480x360   30 --rotation 90 --margin 100)
 e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 --color-space auto,full --rotation 180
@@ -96,10 +104,9 @@ e2e_file_case(win64 file-mjpeg-r180            mjpeg-320x240.avi  320x240   30 -
 e2e_file_case(win64 file-vp8-r270-margin100    vp8-400x300.webm   400x300   30 --rotation 270 --margin 100 --window 600x800)
 e2e_file_case(win64 file-rgb32-r90-margin60    rgb32-320x240.avi  320x240   30 --rotation 90 --margin 60)
 e2e_file_case(win64 file-yuy2-r180             yuy2-320x240.avi   320x240   30 SURFACES YUY2 --rotation 180)
-# Scaled YV12 frames: converted at their own size into the copy texture and drawn as
-# the quad, never converted and scaled in one copy.
-# The file is HD and BT.709, as the size implies.
-e2e_drawn_by(quad e2e_file_case win64 file-1080p-in-640x480 h264-bt709-1920x1080.mp4 1920x1080 30 --rotation 0
+# Scaled YV12 frames: converted and scaled in the one draw through the library's
+# shader. The file is HD and BT.709, as the size implies.
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_file_case win64 file-1080p-in-640x480 h264-bt709-1920x1080.mp4 1920x1080 30 --rotation 0
              --window 640x480)
 e2e_file_case(win64 file-h264-odd-window-r270  h264-640x360.mp4   640x360   30 --rotation 270 --margin 40 --window 517x333)
 # At the file's own pace (15 frames a second) the player stops the graph after 10 frames.
@@ -168,17 +175,20 @@ e2e_file_case(win32 file-pause-resize-repaint mjpeg-320x240.avi 320x240 30 --col
 # 270) must show its source exactly, every texel on its own pixel (the stills and
 # their videos: e2e/media/make_stills.sh). Uncompressed RGB32 is compared with the
 # still itself; lossless H.264, which arrives as YV12 with its chroma halved, with the
-# renderer's own presenter's upright picture of the same file, turned likewise.
+# checker's own BT.601 conversion of ffmpeg's raw decode of the file, its chroma
+# interpolated (e2e_reference_options: converted), turned likewise, every channel
+# within 3 levels (measured: the test card's worst 3, mean 0.035; the checkerboard,
+# which has no chroma, exact; the same on wined3d and DXVK at every rotation).
 foreach(still checkerboard testcard)
-  e2e_reference(win64 ${still}-h264 ${still}-640x480-h264.mp4 --presenter builtin --window 640x480)
   foreach(rotation 0 90 180 270)
     if(rotation EQUAL 90 OR rotation EQUAL 270)
       set(window 480x640)
     else()
       set(window 640x480)
     endif()
-    # Upright, the picture is copied onto the back buffer (from the RGB32 texture, or
-    # converted from the YV12 surface); turned, it is drawn as the quad.
+    # Upright, the RGB32 picture is copied onto the back buffer from its texture;
+    # turned, it is drawn as the quad. The YV12 frames are drawn through the
+    # library's shader at every rotation.
     if(rotation EQUAL 0)
       set(drawn copy)
     else()
@@ -186,7 +196,7 @@ foreach(still checkerboard testcard)
     endif()
     e2e_drawn_by(${drawn} e2e_pixel_case win64 pixels-${still}-rgb32-r${rotation} ${still}-640x480
                  ${still}-640x480-rgb32.avi 640x480 15 --rotation ${rotation} --window ${window})
-    e2e_drawn_by(${drawn} e2e_pixel_case win64 pixels-${still}-h264-r${rotation} reference:${still}-h264
+    e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_pixel_case win64 pixels-${still}-h264-r${rotation} converted
                  ${still}-640x480-h264.mp4 640x480 15 --rotation ${rotation} --window ${window})
   endforeach()
 endforeach()
@@ -203,12 +213,11 @@ e2e_drawn_by(copy e2e_bilinear_case win64 bilinear-testcard-rgb32-r0 testcard-64
 e2e_drawn_by(quad e2e_bilinear_case win64 bilinear-testcard-rgb32-r180 testcard-640x480 testcard-640x480-rgb32.avi
              640x480 15 0.05 --rotation 180 --window 800x600)
 # Filling a window 10 rows shorter than a YUV file: 5 rows cut at the top and at the
-# bottom, an odd offset into the picture's 4:2:0 chroma; the copy takes exactly rows
-# 5 to 474 where the device converts YV12 (the quad otherwise). Compared with the
-# renderer's own presenter's picture of the file, laid out the same way; the bound is
-# the mean error measured before upright pictures were copied (0.000 on wined3d: the
-# same picture) and a twentieth of a level.
-e2e_drawn_by(copy e2e_bilinear_case win64 fill-h264-odd-crop reference:testcard-h264 testcard-640x480-h264.mp4
+# bottom, an odd offset into the picture's 4:2:0 chroma, drawn through the library's
+# shader. Compared with the checker's own conversion of the file (converted), laid out
+# the same way; the bound is a twentieth of a level (measured: 0.035 on wined3d and
+# DXVK alike, the worst pixel 3 levels off).
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_bilinear_case win64 fill-h264-odd-crop converted testcard-640x480-h264.mp4
              640x480 15 0.05 --fit fill --window 640x470)
 
 # A scaled upright picture that covers the whole window (no band, no strip), against
@@ -243,16 +252,16 @@ e2e_drawn_by(copy e2e_window_case win64 scaled-switch-fill-letterbox-fill
              WINDOW pattern-fill-800x450 SOURCE reference:pattern-640x480 BOUND 0.05
              --fit fill --window 800x450 --frames 24 --layout fit=letterbox@8 --layout fit=fill@16)
 # A scaled upright YUV picture is never left to Present (Wine's Direct3D 9 scales a
-# converted YUV surface wrongly when it presents it) nor converted and scaled in one
-# copy (dark fringes along its colour edges on Wine's Direct3D 9): the H.264 test card
-# arrives as YV12 surfaces, stretched over 1000x500, converted at its own size into the
-# copy texture and drawn as the quad; against the renderer's own presenter's window of
-# the file and its picture at the video's own size scaled bilinearly.
-e2e_reference(win64 testcard-h264-stretch-1000x500 testcard-640x480-h264.mp4 --presenter builtin --window 1000x500
-              --source-rect 0,0,640,480)
-e2e_drawn_by(quad e2e_window_case win64 scaled-stretch-testcard-h264 WINDOW testcard-h264-stretch-1000x500
-             SOURCE reference:testcard-h264 BOUND 0.05 FILE testcard-640x480-h264.mp4 SIZE 640x480 FRAMES 15
-             --fit stretch --window 1000x500)
+# converted YUV surface wrongly when it presents it): the H.264 test card arrives as
+# YV12 surfaces, stretched over 1000x500, converted and scaled in the one draw through
+# the library's shader; against the checker's own conversion of the file at the
+# video's own size (converted) scaled bilinearly. The renderer's own presenter's window
+# is no reference: it shows the device's conversion. The shader filters the planes
+# where the picture lands, the reference filters the converted RGB picture again, so
+# the two part along colour edges: measured 0.175 mean per channel (the worst pixel 55
+# off) on wined3d and DXVK alike; the bound is twice that.
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_bilinear_case win64 scaled-stretch-testcard-h264 converted
+             testcard-640x480-h264.mp4 640x480 15 0.35 --fit stretch --window 1000x500)
 
 # The 32-bit DLL, turned.
 e2e_pixel_case(win32 pixels-testcard-rgb32-r270 testcard-640x480 testcard-640x480-rgb32.avi 640x480 15
@@ -279,9 +288,9 @@ e2e_case(win64 host-color-space --rotation 90 --margin 100 --frames 16 --color-s
 e2e_case(win32 host-color-space --rotation 90 --margin 100 --frames 16 --color-space auto,full
          --color-space bt709,auto@8 --repaint)
 e2e_file_case(win64 file-close-window   h264-640x360.mp4  640x360 30 --rotation 270 --close-window @10)
-# Four windows at once, four formats (RGB32, YUY2, Motion JPEG, RGB24: two become
-# textures, two take the copy path), each with its own graph and presenter, each
-# window's line and picture checked.
+# Four windows at once, four formats (RGB32 a texture, YUY2 and Motion JPEG's YV12
+# converted by the library, RGB24 the copy path), each with its own graph and
+# presenter, each window's line and picture checked.
 e2e_file_case(win64 windows-4-formats   rgb32-320x240.avi 320x240 30 --windows 4 --window 480x360 --rotation 90
               --file ${E2E_MEDIA}/yuy2-320x240.avi --file ${E2E_MEDIA}/mjpeg-320x240.avi --file ${E2E_MEDIA}/rgb24-320x240.avi)
 # The host's layout (VexturnSetLayout after LoadVexturn, or --layout while playing).
@@ -355,9 +364,9 @@ foreach(rotation 0 90 180 270)
                  15 --rotation ${rotation} --window ${window_margin} --margin 100 --margin-mode fit --fit fill --mirror
                  --background 000000)
 endforeach()
-# Lossless H.264 (YV12) mirrored above the strip, compared with the renderer's own
-# presenter's upright picture turned and mirrored likewise.
-e2e_pixel_case(win64 pixels-checkerboard-h264-marginfit-mirror-r90 reference:checkerboard-h264
+# Lossless H.264 (YV12) mirrored above the strip, compared with the checker's own
+# conversion of the file turned and mirrored likewise.
+e2e_pixel_case(win64 pixels-checkerboard-h264-marginfit-mirror-r90 converted
                checkerboard-640x480-h264.mp4 640x480 15 --rotation 90 --window 480x740 --margin 100 --margin-mode fit
                --mirror --background 000000)
 
@@ -421,23 +430,16 @@ endforeach()
 # 1280x720 and Motion JPEG in full range with the host's FULL, at 0, 90 and 270
 # degrees, laid out as the model says (e2e_colour_case); each patch's centre on screen
 # against ffmpeg's own RGB decode of the file with the file's matrix and range, and
-# against the checker's own conversion of its samples, within 3 levels per channel. At 90 degrees the trace shows how the turned
-# YUV frame was drawn (VEXTURN_E2E_YUV_TURNED_WAY).
+# against the checker's own conversion of its samples, within 3 levels per channel. The
+# trace shows every frame drawn in one pass through the library's shader
+# (VEXTURN_E2E_YUV_WAY).
 foreach(rotation 0 90 270)
-  set(drawn)
-  if(rotation EQUAL 90)
-    set(drawn ${VEXTURN_E2E_YUV_TURNED_WAY})
-  endif()
   foreach(clip "h264-bt601;patches-h264-bt601-640x360.mp4;640x360;"
                "h264-bt709;patches-h264-bt709-1280x720.mp4;1280x720;"
                "mjpeg-full;patches-mjpeg-640x360.avi;640x360;--color-space;auto,full")
     list(POP_FRONT clip tag file size)
-    if(drawn)
-      e2e_drawn_by(${drawn} e2e_colour_case win64 colours-${tag}-r${rotation} ${file} ${size} 15
-                   --rotation ${rotation} ${clip})
-    else()
-      e2e_colour_case(win64 colours-${tag}-r${rotation} ${file} ${size} 15 --rotation ${rotation} ${clip})
-    endif()
+    e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_colour_case win64 colours-${tag}-r${rotation} ${file} ${size} 15
+                 --rotation ${rotation} ${clip})
   endforeach()
 endforeach()
 # The scripted renderer's pattern at HD size is written in BT.601: the host says so.
@@ -445,9 +447,11 @@ e2e_case(win64 scripted-yv12-hd-bt601 --renderer scripted --format yv12 --video 
          --color-space bt601,limited --frames 6)
 # The lossless H.264 test card (BT.601, limited range) turned at its own size, compared
 # whole with ffmpeg's own RGB decode of the file: a mean error per channel of at most
-# 1.5. Fixed from the first measurement of two sound conversions of the same samples:
-# the checker's own, each pixel taking its 2x2 block's chroma, against ffmpeg's decode,
-# which interpolates the chroma: 1.13 mean per channel (worst channel 1.45), the rest
-# left to a converter's rounding and its own chroma filter.
-e2e_drawn_by(${VEXTURN_E2E_YUV_TURNED_WAY} e2e_bilinear_case win64 colours-testcard-h264-r90
-             testcard-640x480-h264.mp4.rgb testcard-640x480-h264.mp4 640x480 15 1.5 --rotation 90 --window 480x640)
+# 1.1. Fixed from the first measurement of the library's picture against that decode:
+# 0.970 mean per channel at 90 degrees (0.971 upright), the same on wined3d and DXVK,
+# all of it along colour edges, where ffmpeg's chroma filter is not the shader's (the
+# pixel cases above hold the same picture within 3 levels of the checker's own
+# conversion with the chroma interpolated: 0.035 mean); the bound leaves about a tenth
+# of a level for rounding.
+e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_bilinear_case win64 colours-testcard-h264-r90
+             testcard-640x480-h264.mp4.rgb testcard-640x480-h264.mp4 640x480 15 1.1 --rotation 90 --window 480x640)

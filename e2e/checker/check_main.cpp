@@ -344,13 +344,14 @@ bool CheckScreenshots(const Run& run, const Outcome& expected, Bitmap& bitmap) {
     const bool stretched = expected.client.width != expected.backBuffer.width ||
                            expected.client.height != expected.backBuffer.height;
     if (arguments.d3d9 == "dxvk" && stretched) Report({e2e::AllowStretchedEdges(bitmap)});
-    if (arguments.referencePath.empty()) {
+    if (arguments.referencePath.empty() && !arguments.referenceConverted) {
       Report(e2e::CheckPicture(expected, bitmap));
     } else if (arguments.bilinearBound >= 0) {
       Report(e2e::CheckBilinearPixels(expected, bitmap, reference, arguments.bilinearBound));
     } else {
       Report(arguments.scaled ? e2e::CheckScaledPixels(expected, bitmap, reference)
-                              : e2e::CheckPixels(expected, bitmap, reference));
+                              : e2e::CheckPixels(expected, bitmap, reference,
+                                                 arguments.referenceConverted ? e2e::kColourBound : -1));
     }
     // A scaled picture is held to the other presenter's window only where that
     // presenter scales bilinearly on this Direct3D 9: learned from its window.
@@ -493,7 +494,8 @@ int SelfTest() {
   std::printf("self-test of the platform's answers and probes: %d failure(s)\n", platformFailures);
   const int traceFailures = e2e::D3d9TraceSelfTest() + e2e::DrawingPathSelfTest();
   std::printf("self-test of the Direct3D 9 trace and the drawing paths: %d failure(s)\n", traceFailures);
-  const int colourFailures = e2e::ColourConversionSelfTest() + e2e::ColourChecksSelfTest();
+  const int colourFailures =
+      e2e::ColourConversionSelfTest() + e2e::ColourChecksSelfTest() + e2e::SourceYuvSelfTest();
   std::printf("self-test of the colour conversion and the colour checks: %d failure(s)\n", colourFailures);
   const int all = colourFailures + e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
                   layoutFailures + platformFailures + e2e::RequestStormSelfTest() + traceFailures +
@@ -524,7 +526,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   References references;
-  if (!arguments.referencePath.empty()) {
+  if (arguments.referenceConverted) {
+    e2e::YuvPicture source;
+    if (!source.LoadRaw420(arguments.sourceYuvPath, c.video.width, c.video.height, error)) {
+      std::fprintf(stderr, "vexturn-e2e-check: --reference-converted: %s\n", error.c_str());
+      return 2;
+    }
+    const e2e::ColourSpace space = e2e::ResolveColourSpace(c.colourSpace, c.video.width, c.video.height);
+    references.source = e2e::InterpolatedPicture(source, space);
+    std::printf("--   reference %dx%d: the checker's own %s conversion of %s, chroma interpolated\n",
+                references.source.Width(), references.source.Height(), e2e::ColourSpaceText(space).c_str(),
+                arguments.sourceYuvPath.c_str());
+  } else if (!arguments.referencePath.empty()) {
     if (!references.source.Load(arguments.referencePath, error)) {
       std::fprintf(stderr, "vexturn-e2e-check: reference: %s\n", error.c_str());
       return 2;

@@ -16,6 +16,7 @@ struct Option {
 const Option<bool> kFlagOptions[] = {
     {"--self-test", &CheckerArguments::selfTest},
     {"--scaled", &CheckerArguments::scaled},
+    {"--reference-converted", &CheckerArguments::referenceConverted},
 };
 const Option<std::string> kTextOptions[] = {
     {"--bmp", &CheckerArguments::bmpPath},

@@ -30,6 +30,9 @@ struct CheckerArguments {
   // A YUV file's first frame as ffmpeg decodes it: its raw 4:2:0 samples, which the
   // checker converts itself, and ffmpeg's own RGB picture of it.
   std::string sourceYuvPath, sourceRgbPath;
+  // The upright picture compared with is the checker's own conversion of
+  // --source-yuv, its chroma interpolated (source_yuv.h), instead of --reference.
+  bool referenceConverted = false;
   std::string d3d9 = "wined3d";
   std::vector<std::string> playerArguments;
 };

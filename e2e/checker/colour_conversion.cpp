@@ -64,7 +64,7 @@ ColourSpace ResolveColourSpace(const ColourSpace& asked, int width, int height) 
   return resolved;
 }
 
-RgbValue YuvToRgb(int y, int cb, int cr, const ColourSpace& space) {
+RgbValue YuvToRgb(double y, double cb, double cr, const ColourSpace& space) {
   const LumaWeights w = WeightsOf(space.matrix);
   const bool full = space.range == ColourRange::Full;
   // Normalised: luma 0..1, chroma -0.5..0.5.
@@ -78,7 +78,7 @@ RgbValue YuvToRgb(int y, int cb, int cr, const ColourSpace& space) {
   return RgbValue{255.0 * r, 255.0 * g, 255.0 * b};
 }
 
-Rgb YuvToLevels(int y, int cb, int cr, const ColourSpace& space) {
+Rgb YuvToLevels(double y, double cb, double cr, const ColourSpace& space) {
   const RgbValue value = YuvToRgb(y, cb, cr, space);
   const auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
   return Rgb{level(value.r), level(value.g), level(value.b)};

@@ -29,13 +29,13 @@ std::string ColourSpaceText(const ColourSpace& space);
 ColourSpace ResolveColourSpace(const ColourSpace& asked, int width, int height);
 
 // One sample's RGB, unrounded and unclamped (0..255 is the picture), in `space`
-// (matrix and range resolved).
+// (matrix and range resolved); the samples may be fractional (chroma interpolated).
 struct RgbValue {
   double r = 0, g = 0, b = 0;
 };
-RgbValue YuvToRgb(int y, int cb, int cr, const ColourSpace& space);
+RgbValue YuvToRgb(double y, double cb, double cr, const ColourSpace& space);
 // The same rounded to levels and clamped to 0..255.
-Rgb YuvToLevels(int y, int cb, int cr, const ColourSpace& space);
+Rgb YuvToLevels(double y, double cb, double cr, const ColourSpace& space);
 
 // The conversion against values taken from the standards' own tables (black,
 // white, the primaries); prints and counts failures.

@@ -223,7 +223,7 @@ bool WholePixels(const Outcome& expected, int& left, int& top, int& right, int& 
          whole(expected.bottom, bottom);
 }
 
-Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference) {
+Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference, int worstLevels) {
   Findings findings;
   const bool sized = bitmap.Width() == expected.client.width && bitmap.Height() == expected.client.height;
   findings.push_back({sized, Format("screenshot %dx%d, client area %dx%d", bitmap.Width(), bitmap.Height(),
@@ -253,6 +253,11 @@ Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap
               "%.2f), %ld of %ld values off by more than %d (at most %.1f%%), PSNR %.2f dB",
               rotation, mirror ? " and mirrored" : "", Text(background).c_str(), difference.meanError, kMaxMeanError,
               difference.wrongValues, difference.values, kLooseValue, 100.0 * kMaxWrongFraction, difference.psnr)});
+  if (worstLevels >= 0) {
+    findings.push_back({difference.maxError <= worstLevels,
+                        Format("every channel of every pixel within %d levels of the reference: the worst %d off",
+                               worstLevels, difference.maxError)});
+  }
   return findings;
 }
 

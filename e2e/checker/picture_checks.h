@@ -21,8 +21,10 @@ Findings CheckPicture(const Outcome& expected, const Bitmap& bitmap);
 
 // A video at its own size: the picture must be `reference` (upright, at the video's
 // size) turned by the rotation and mirrored as the layout says, on whole pixels where
-// the model puts it, and the background colour everywhere else.
-Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference);
+// the model puts it, and the background colour everywhere else. With `worstLevels`
+// (0 or more: a reference that is itself a conversion of the video's YUV samples)
+// every channel of every pixel must also be within that many levels of it.
+Findings CheckPixels(const Outcome& expected, const Bitmap& bitmap, const Bitmap& reference, int worstLevels = -1);
 
 // What the window shows when the picture `upright` (at any size: each screen pixel
 // takes the texel its centre falls on) is placed as `expected` says, the layout's

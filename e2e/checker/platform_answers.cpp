@@ -17,7 +17,8 @@ std::string RequestText(const SurfaceRequest& request) {
   char text[96];
   std::snprintf(text, sizeof text, "flags 0x%lX, asked %ld, made %ld, %s", request.flags, request.asked, request.made,
                 Hex(request.hr).c_str());
-  return text;
+  if (request.pool.empty()) return text;
+  return std::string(text) + ", pool " + request.pool + ", made in " + request.madePool;
 }
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
@@ -140,7 +141,51 @@ Finding JudgeFrameContent(const PoolFrames& frames, bool rewrites) {
   return Note(figures + ": " + verdict);
 }
 
+// The device's way for an allocation: textures asked for first (the renderer's flags
+// with the texture flag), and after a refusal offscreen surfaces of the same count,
+// except for render targets; the renderer's helper answers as the platform allows,
+// and may refuse what the platform could make (Wine's VMR-9 makes no YUV textures).
+// `calls` are the helper calls of that way; `way` gets its name appended.
+bool DeviceWayTaken(const AllocationGroup& group, const std::vector<SurfaceRequest>& calls, bool allocated,
+                    std::string& way) {
+  const bool renderTargets = (group.allocation.flags & kRenderTarget) != 0;
+  const unsigned long flags = group.allocation.flags;
+  const long asked = group.allocation.asked;
+  const bool firstAsked = !calls.empty() && calls[0].flags == (flags | kTexture) && calls[0].asked == asked;
+  const bool secondAsked = calls.size() == 2 && calls[1].flags == ((flags & ~kTexture) | kOffscreen) &&
+                           calls[1].asked == asked;
+  if (firstAsked && calls[0].hr == 0) {
+    way += "textures made";
+    return calls.size() == 1 && group.platform.texture && calls[0].made == asked && allocated;
+  }
+  if (renderTargets) {
+    way += "render targets refused, no fallback";
+    return calls.size() == 1 && firstAsked && group.allocation.hr == calls[0].hr;
+  }
+  if (secondAsked && calls[1].hr == 0) {
+    way += "textures refused, offscreen surfaces made (the copy path)";
+    return firstAsked && Failed(calls[0].hr) && group.platform.offscreen && calls[1].made == asked && allocated;
+  }
+  way += "textures and offscreen surfaces refused";
+  return firstAsked && Failed(calls[0].hr) && secondAsked && !group.platform.offscreen &&
+         group.allocation.hr == calls[1].hr && Failed(group.allocation.hr);
+}
+
 }  // namespace
+
+bool LibraryConverts(const PlatformAnswers& platform, unsigned long rendererFlags, const std::string& size) {
+  constexpr unsigned long kDxvaTarget = 0x2;
+  const std::string& format = platform.format;
+  const bool planar = format == "YV12" || format == "NV12";
+  if (!planar && format != "YUY2" && format != "UYVY") return false;
+  if ((rendererFlags & (kRenderTarget | kDxvaTarget)) != 0) return false;
+  int width = 0, height = 0;
+  if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return false;
+  if (planar && (width % 2 != 0 || height % 2 != 0)) return false;
+  if (platform.deviceLine.empty()) return false;
+  const DeviceAnswers device = ReadDeviceLine(platform.deviceLine);
+  return device.wellFormed && ShaderPathLacks(device).empty();
+}
 
 TakenWay WayTaken(const AllocationGroup& group) {
   if (!group.allocationSeen || Failed(group.allocation.hr)) return TakenWay::None;
@@ -161,11 +206,6 @@ Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, co
       findings.push_back({false, which + "no platform answers or no InitializeDevice line"});
       continue;
     }
-    // The library asks for textures first (the renderer's flags with the texture
-    // flag), and after a refusal for offscreen surfaces of the same count, except for
-    // render targets; the renderer's helper answers as the platform allows, and may
-    // refuse what the platform could make (Wine's VMR-9 makes no YUV textures).
-    const bool renderTargets = (group.allocation.flags & kRenderTarget) != 0;
     const unsigned long flags = group.allocation.flags;
     const long asked = group.allocation.asked;
     const auto& calls = group.helperCalls;
@@ -174,26 +214,29 @@ Findings CheckRendererAllocations(const std::vector<AllocationGroup>& groups, co
     const std::string context = std::string("the platform's answers texture ") + (group.platform.texture ? "1" : "0") +
                                 ", offscreen " + (group.platform.offscreen ? "1" : "0") + ", conversion " +
                                 (group.platform.conversion ? "1" : "0") + "; helper calls" + seen;
-    const bool firstAsked = !calls.empty() && calls[0].flags == (flags | kTexture) && calls[0].asked == asked;
-    const bool secondAsked = calls.size() == 2 && calls[1].flags == ((flags & ~kTexture) | kOffscreen) &&
-                             calls[1].asked == asked;
     const bool allocated = group.allocation.hr == 0 && group.allocation.made == asked;
-    bool ok = false;
     std::string way;
-    if (firstAsked && calls[0].hr == 0) {
-      way = "textures made";
-      ok = calls.size() == 1 && group.platform.texture && calls[0].made == asked && allocated;
-    } else if (renderTargets) {
-      way = "render targets refused, no fallback";
-      ok = calls.size() == 1 && firstAsked && group.allocation.hr == calls[0].hr;
-    } else if (secondAsked && calls[1].hr == 0) {
-      way = "textures refused, offscreen surfaces made (the copy path)";
-      ok = firstAsked && Failed(calls[0].hr) && group.platform.offscreen && calls[1].made == asked && allocated;
-    } else {
-      way = "textures and offscreen surfaces refused";
-      ok = firstAsked && Failed(calls[0].hr) && secondAsked && !group.platform.offscreen &&
-           group.allocation.hr == calls[1].hr && Failed(group.allocation.hr);
+    bool ok = false;
+    std::vector<SurfaceRequest> deviceCalls = calls;
+    if (LibraryConverts(group.platform, flags, calls.empty() ? "" : calls.front().size)) {
+      // The library converts the frames itself: offscreen surfaces in system memory,
+      // asked for once; where the helper refuses them, the device's way follows.
+      const SurfaceRequest* const first = calls.empty() ? nullptr : &calls.front();
+      const bool convertedAsked = first != nullptr && first->flags == ((flags & ~kTexture) | kOffscreen) &&
+                                  first->asked == asked && first->pool == "systemmem";
+      if (convertedAsked && first->hr == 0) {
+        way = "offscreen surfaces in system memory for the library's own conversion";
+        ok = calls.size() == 1 && first->made == asked && first->madePool == "systemmem" && allocated;
+      } else if (convertedAsked) {
+        way = "system memory refused, then ";
+        deviceCalls.erase(deviceCalls.begin());
+      } else {
+        way = "the library's own conversion not asked for (offscreen surfaces in system memory, flags " +
+              Hex((flags & ~kTexture) | kOffscreen) + ")";
+        deviceCalls.clear();
+      }
     }
+    if (way.empty() || deviceCalls.size() < calls.size()) ok = DeviceWayTaken(group, deviceCalls, allocated, way);
     findings.push_back({ok, which + way + ": InitializeDevice " + RequestText(group.allocation) + "; " + context});
   }
   if (!groups.empty()) {
@@ -336,6 +379,23 @@ int PlatformAnswersSelfTest() {
   const AllocationGroup yv12{yv12Texture, {}, {textureMade}, {0x8, 1, 1, 0}, true};
   const AllocationGroup yuy2Copy{copyOnly, {}, {textureRefused, offscreenMade}, allocated, true};
   const AllocationGroup yuy2TextureWrongly{copyOnly, {}, {textureMade}, {0x8, 1, 1, 0}, true};
+  // A device with all the library's conversion needs (wined3d's answers): its YUV
+  // frames in system memory, asked for once; where the helper refuses that, the
+  // device's way after it.
+  const std::string capable = "device caps2=0x60020000 dynamic_textures=1 texture_caps=0x0001EC85 pow2=0 "
+                              "pixel_shader=3.0 l8_dynamic=0x00000000 l8_filter=0x00000000 "
+                              "l8_dynamic_filter=0x00000000";
+  const PlatformAnswers yv12Converts{true, "YV12", "X8R8G8B8", false, true, true, false, capable};
+  const SurfaceRequest systemMemoryMade{0x8, 1, 1, 0, "640x360", "systemmem", "systemmem"},
+      systemRefusedCall{0x8, 1, 0, 0x80070057ul, "640x360", "systemmem", "-"},
+      systemMadeInDefault{0x8, 1, 1, 0, "640x360", "systemmem", "default"},
+      textureTried{0xC, 1, 0, 0x80004005ul, "640x360", "default", "-"},
+      offscreenInDefault{0x8, 1, 1, 0, "640x360", "default", "default"};
+  const AllocationGroup converted{yv12Converts, {}, {systemMemoryMade}, allocated, true};
+  const AllocationGroup convertedRefused{yv12Converts, {}, {systemRefusedCall, textureTried, offscreenInDefault},
+                                         allocated, true};
+  const AllocationGroup convertedNotAsked{yv12Converts, {}, {textureTried, offscreenInDefault}, allocated, true};
+  const AllocationGroup convertedElsewhere{yv12Converts, {}, {systemMadeInDefault}, allocated, true};
   const struct {
     const char* name;
     std::vector<AllocationGroup> groups;
@@ -347,6 +407,10 @@ int PlatformAnswersSelfTest() {
       {"offscreen surfaces and the copy", {yuy2Copy}, "YUY2", true},
       {"a texture where none can be made", {yuy2TextureWrongly}, "YUY2", false},
       {"the stream's format never asked for", {yv12}, rgb24, false},
+      {"YV12 in system memory for the library's conversion", {converted}, "YV12", true},
+      {"system memory refused, then the copy path", {convertedRefused}, "YV12", true},
+      {"the copy path where the library converts", {convertedNotAsked}, "YV12", false},
+      {"system memory asked for, the surfaces made in the default pool", {convertedElsewhere}, "YV12", false},
   };
   for (const auto& row : allocationRows) {
     bool held = true;

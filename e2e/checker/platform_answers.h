@@ -22,6 +22,14 @@ namespace e2e {
 enum class TakenWay { None, Texture, Copy };
 TakenWay WayTaken(const AllocationGroup& group);
 
+// Whether the library converts the frames of an allocation itself (offscreen
+// surfaces in system memory, asked for once, drawn through its pixel shader), from
+// the run's own answers: a YUV format (YV12, NV12, YUY2, UYVY) that the renderer
+// asks for neither as mixing mode's render targets nor as DXVA targets, a planar
+// one at an even width and height (`size`: "WxH"), on a device whose answers
+// (`platform.deviceLine`) give a conversion in a pixel shader all it needs.
+bool LibraryConverts(const PlatformAnswers& platform, unsigned long rendererFlags, const std::string& size);
+
 // The system's renderer: every allocation went the way its format's answers imply
 // (ExpectedPath, the renderer's flags and count from its line), and the last one
 // made its surfaces. With `streamFormat`, the stream must have arrived in that

@@ -50,6 +50,8 @@ void ReadAllocationLine(const std::string& line, std::vector<AllocationGroup>& g
   if (StartsWith(line, "platform ")) {
     groups.emplace_back();
     groups.back().platform = ReadPlatformLine(line);
+  } else if (StartsWith(line, "device ")) {
+    CurrentGroup(groups).platform.deviceLine = line;
   } else if (StartsWith(line, "probe ")) {
     ReadProbeLine(line, CurrentGroup(groups).probe);
   } else if (StartsWith(line, "helper ")) {

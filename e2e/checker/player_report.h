@@ -13,7 +13,9 @@
 //   cycle=K status=S presented=N private_kb=N      one cycle of a playlist (--cycles N)
 //   platform format=F display=D texture=0|1 offscreen=0|1 conversion=0|1 [helper_refuses=1]
 //   probe format=F path=texture|copy red=R,G,B green=... blue=... yellow=... (or failed=0x...)
-//   helper flags=0x... asked=N made=N hr=0x...     one AllocateSurfaceHelper call
+//   device caps2=0x.. dynamic_textures=0|1 ...     the device's answers, after each platform line
+//   helper flags=0x... asked=N made=N hr=0x... size=WxH pool=P made_pool=P
+//                                                  one AllocateSurfaceHelper call
 //   allocation flags=0x... asked=N made=N hr=0x... one InitializeDevice
 //   request_worst export=NAME calls=N worst_us=N   a request export's slowest call (--request-storm)
 // and last the summary: presented=N failed=N last_hr=0x..., or a host's end_hr=0x...
@@ -21,6 +23,7 @@
 
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap.h"
@@ -30,10 +33,17 @@ namespace e2e {
 
 // What the platform answered about a format.
 struct PlatformAnswers {
-  bool seen = false;
+  PlatformAnswers(bool seen_ = false, std::string format_ = {}, std::string display_ = {}, bool texture_ = false,
+                  bool offscreen_ = false, bool conversion_ = false, bool helperRefuses_ = false,
+                  std::string deviceLine_ = {})
+      : seen(seen_), format(std::move(format_)), display(std::move(display_)), texture(texture_),
+        offscreen(offscreen_), conversion(conversion_), helperRefuses(helperRefuses_),
+        deviceLine(std::move(deviceLine_)) {}
+  bool seen;
   std::string format, display;
-  bool texture = false, offscreen = false, conversion = false;
-  bool helperRefuses = false;  // the scripted helper refuses textures of this format itself
+  bool texture, offscreen, conversion;
+  bool helperRefuses;      // the scripted helper refuses textures of this format itself
+  std::string deviceLine;  // the device's answers printed after it (platform_answers.h reads them)
 };
 
 // The probe's names of the pattern's quadrants, in the order of ProbedWay::colours.

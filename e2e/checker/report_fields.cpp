@@ -30,6 +30,9 @@ SurfaceRequest ReadRequest(const std::string& line) {
   request.asked = std::strtol(Field(line, "asked").c_str(), nullptr, 10);
   request.made = std::strtol(Field(line, "made").c_str(), nullptr, 10);
   request.hr = std::strtoul(Field(line, "hr").c_str(), nullptr, 16);
+  request.size = Field(line, "size");
+  request.pool = Field(line, "pool");
+  request.madePool = Field(line, "made_pool");
   return request;
 }
 

@@ -3,13 +3,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace e2e {
 
 struct SurfaceRequest {  // one helper call or one InitializeDevice, as printed
-  unsigned long flags = 0;
-  long asked = -1, made = -1;
-  unsigned long hr = 0;
+  SurfaceRequest(unsigned long flags_ = 0, long asked_ = -1, long made_ = -1, unsigned long hr_ = 0,
+                 std::string size_ = {}, std::string pool_ = {}, std::string madePool_ = {})
+      : flags(flags_), asked(asked_), made(made_), hr(hr_), size(std::move(size_)), pool(std::move(pool_)),
+        madePool(std::move(madePool_)) {}
+  unsigned long flags;
+  long asked, made;
+  unsigned long hr;
+  // A helper call's size=WxH, pool= (asked for) and made_pool= (what the first
+  // surface really has, "-" for none); empty where the line has none.
+  std::string size, pool, madePool;
 };
 
 bool Failed(unsigned long hr);

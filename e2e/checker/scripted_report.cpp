@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform_answers.h"
+
 namespace e2e {
 namespace {
 
@@ -11,7 +13,8 @@ std::string RequestText(const SurfaceRequest& request) {
   char text[96];
   std::snprintf(text, sizeof text, "flags 0x%lX, asked %ld, made %ld, %s", request.flags, request.asked, request.made,
                 Hex(request.hr).c_str());
-  return text;
+  if (request.pool.empty()) return text;
+  return std::string(text) + ", pool " + request.pool + ", made in " + request.madePool;
 }
 
 // The flags of the first helper call: the renderer's, with the texture flag that
@@ -38,6 +41,8 @@ ScriptedPath ExpectedPath(const Case& c, const PlatformAnswers& platform) {
     // Render targets get no fallback: refused or impossible, the allocation fails.
     return !c.refuseRenderTargets && platform.texture ? ScriptedPath::Texture : ScriptedPath::RenderTargetsRefused;
   }
+  const std::string size = std::to_string(c.video.width) + "x" + std::to_string(c.video.height);
+  if (LibraryConverts(platform, kOffscreen, size)) return ScriptedPath::Converted;
   if (platform.texture && !platform.helperRefuses) return ScriptedPath::Texture;
   if (!platform.offscreen) return ScriptedPath::NoSurfaces;
   return platform.conversion ? ScriptedPath::CopyTexture : ScriptedPath::FramesFail;
@@ -46,6 +51,7 @@ ScriptedPath ExpectedPath(const Case& c, const PlatformAnswers& platform) {
 const char* PathText(ScriptedPath path) {
   switch (path) {
     case ScriptedPath::Texture: return "drawn from the texture surfaces";
+    case ScriptedPath::Converted: return "offscreen surfaces in system memory, converted by the library";
     case ScriptedPath::CopyTexture: return "offscreen surfaces converted into the copy texture";
     case ScriptedPath::RenderTargetsRefused: return "render targets refused: InitializeDevice fails, no fallback";
     case ScriptedPath::NoSurfaces: return "no surfaces of the format: InitializeDevice fails";
@@ -54,7 +60,9 @@ const char* PathText(ScriptedPath path) {
   return "?";
 }
 
-bool PathShowsFrames(ScriptedPath path) { return path == ScriptedPath::Texture || path == ScriptedPath::CopyTexture; }
+bool PathShowsFrames(ScriptedPath path) {
+  return path == ScriptedPath::Texture || path == ScriptedPath::Converted || path == ScriptedPath::CopyTexture;
+}
 
 Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, ScriptedPath path, int allocations) {
   Findings findings;
@@ -65,7 +73,9 @@ Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, Scrip
                       "InitializeDevice calls: " + std::to_string(report.allocations.size()) + ", expected " +
                           std::to_string(wanted)});
   // Each allocation: one helper call for textures, two for the fallback.
-  const std::size_t perAllocation = path == ScriptedPath::Texture || path == ScriptedPath::RenderTargetsRefused ? 1 : 2;
+  const bool oneCall = path == ScriptedPath::Texture || path == ScriptedPath::Converted ||
+                       path == ScriptedPath::RenderTargetsRefused;
+  const std::size_t perAllocation = oneCall ? 1 : 2;
   findings.push_back({report.helperCalls.size() == perAllocation * report.allocations.size(),
                       "AllocateSurfaceHelper calls: " + std::to_string(report.helperCalls.size()) + ", " +
                           std::to_string(perAllocation) + " for each InitializeDevice"});
@@ -75,6 +85,16 @@ Findings CheckSurfaceRequests(const Case& c, const ScriptedReport& report, Scrip
     const SurfaceRequest& allocation = report.allocations[i];
     const SurfaceRequest& first = report.helperCalls[i * perAllocation];
     const std::string which = "allocation " + std::to_string(i + 1) + ": ";
+    if (path == ScriptedPath::Converted) {
+      findings.push_back({first.flags == kOffscreen && first.asked == buffers && first.pool == "systemmem",
+                          which + "the helper call (" + RequestText(first) + ") asks for " + std::to_string(buffers) +
+                              " offscreen surfaces in system memory, flags " + Hex(kOffscreen)});
+      findings.push_back({first.hr == 0 && first.made == buffers && first.madePool == "systemmem",
+                          which + "offscreen surfaces made in system memory: " + RequestText(first)});
+      findings.push_back({allocation.hr == 0 && allocation.asked == buffers && allocation.made == buffers,
+                          which + "InitializeDevice made all the buffers: " + RequestText(allocation)});
+      continue;
+    }
     findings.push_back({first.flags == FirstRequestFlags(c) && first.asked == buffers,
                         which + "first helper call (" + RequestText(first) + ") asks for " + std::to_string(buffers) +
                             " with flags " + Hex(FirstRequestFlags(c))});
@@ -125,6 +145,18 @@ Findings CheckFailureOutcome(ScriptedPath path, int exitCode, long presented, lo
 
 int ScriptedReportSelfTest() {
   const SurfaceRequest ok3{0x4, 3, 3, 0}, refused{0xC, 1, 0, 0x8876086Cul}, offscreen{0x8, 1, 1, 0};
+  // The device's answers as wined3d prints them, and the same without pixel shader 2.0.
+  const std::string capable = "device caps2=0x60020000 dynamic_textures=1 texture_caps=0x0001EC85 pow2=0 "
+                              "pixel_shader=3.0 l8_dynamic=0x00000000 l8_filter=0x00000000 "
+                              "l8_dynamic_filter=0x00000000";
+  const std::string noShader = "device caps2=0x60020000 dynamic_textures=1 texture_caps=0x0001EC85 pow2=0 "
+                               "pixel_shader=1.4 l8_dynamic=0x00000000 l8_filter=0x00000000 "
+                               "l8_dynamic_filter=0x00000000";
+  const PlatformAnswers converts{true, "YV12", "X8R8G8B8", false, true, true, false, capable};
+  const PlatformAnswers withoutShader{true, "YV12", "X8R8G8B8", false, true, true, false, noShader};
+  const SurfaceRequest systemMemory{0x8, 1, 1, 0, "640x480", "systemmem", "systemmem"},
+      madeInDefault{0x8, 1, 1, 0, "640x480", "systemmem", "default"},
+      askedInDefault{0x8, 1, 1, 0, "640x480", "default", "default"};
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -147,6 +179,20 @@ int ScriptedReportSelfTest() {
       {"render targets refused, then a fallback", {"--mixing", "--refuse-render-targets"},
        {true, "", "", true, true, true, false}, {{0x5, 1, 0, kRenderTargetsRefusedHr}, {0x9, 1, 1, 0}},
        {{0x9, 1, 1, 0}}, 1, false},
+      {"a YUV format the library converts: system memory asked for once", {"--format", "yv12"}, converts,
+       {systemMemory}, {offscreen}, 1, true},
+      {"a YUV format the library converts, asked for as textures first", {"--format", "yv12"}, converts,
+       {refused, offscreen}, {offscreen}, 1, false},
+      {"a YUV format the library converts, asked for in the default pool", {"--format", "yv12"}, converts,
+       {askedInDefault}, {offscreen}, 1, false},
+      {"a YUV format the library converts, made elsewhere than asked", {"--format", "yv12"}, converts,
+       {madeInDefault}, {offscreen}, 1, false},
+      {"without pixel shader 2.0 the copy path", {"--format", "yv12"}, withoutShader, {refused, offscreen},
+       {offscreen}, 1, true},
+      {"without pixel shader 2.0, system memory asked for", {"--format", "yv12"}, withoutShader, {systemMemory},
+       {offscreen}, 1, false},
+      {"planar frames of an odd side left to the device", {"--format", "yv12", "--video", "321x241"}, converts,
+       {refused, offscreen}, {offscreen}, 1, true},
   };
   int wrong = 0;
   for (const auto& row : rows) {

@@ -5,8 +5,10 @@
 // device's adapter answers about the format (CheckDeviceFormat as a texture and as
 // an offscreen surface, CheckDeviceFormatConversion to the display's format). From
 // those answers alone the case decides which way the frames must go: straight from
-// textures, through the presenter's copy texture after the offscreen fallback, or
-// to the library's documented failure. Then it checks every helper call and
+// textures, converted by the library itself from offscreen surfaces in system memory
+// (a YUV format on a device with what its pixel shader needs, from the device's
+// line), through the presenter's copy texture after the offscreen fallback, or to
+// the library's documented failure. Then it checks every helper call and
 // allocation against that way.
 #pragma once
 
@@ -31,6 +33,7 @@ ScriptedReport ScriptedReportOf(const std::vector<AllocationGroup>& groups);
 
 enum class ScriptedPath {
   Texture,               // the surfaces are textures; frames drawn from them
+  Converted,             // a YUV format the library converts: offscreen surfaces in system memory, asked once
   CopyTexture,           // textures refused: offscreen surfaces, each frame converted into the copy texture
   RenderTargetsRefused,  // mixing mode's render targets refused: InitializeDevice fails, no fallback
   NoSurfaces,            // neither textures nor offscreen surfaces: InitializeDevice fails

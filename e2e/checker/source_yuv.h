@@ -29,6 +29,11 @@ class YuvPicture {
   void Set(int x, int y, int luma, int cb, int cr);  // chroma where (x, y) is its sample's top-left
   // Luma at (x, y) and the chroma sample that covers it.
   void At(int x, int y, int& luma, int& cb, int& cr) const;
+  // Chroma interpolated linearly at luma pixel (x, y): the chroma samples sited as
+  // the range's convention has them (limited range, MPEG: co-sited with the even
+  // luma columns, centred between the luma rows they cover; full range, JPEG:
+  // centred both ways), the picture's edge samples repeated past it.
+  void ChromaAt(int x, int y, bool centredAcross, double& cb, double& cr) const;
 
  private:
   int width_ = 0, height_ = 0;
@@ -46,5 +51,15 @@ YuvPicture ScriptedPatternYuv(const Case& c, int marker);
 // Every pixel converted with `space` (resolved: no AUTO), each taking the chroma
 // sample that covers it.
 Bitmap ConvertedPicture(const YuvPicture& picture, const ColourSpace& space);
+
+// Every pixel converted with `space` (resolved), its chroma interpolated between the
+// samples around it (ChromaAt): what a converter that filters its chroma linearly
+// shows, edges of colour included, so that a whole picture can be compared pixel
+// for pixel with it.
+Bitmap InterpolatedPicture(const YuvPicture& picture, const ColourSpace& space);
+
+// ChromaAt's siting on a picture of two chroma columns and rows; prints and counts
+// failures.
+int SourceYuvSelfTest();
 
 }  // namespace e2e

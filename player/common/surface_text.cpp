@@ -1,6 +1,8 @@
 // The names of surfaces' formats and allocation flags, for the log and the checker.
 #include "common/surface_text.h"
 
+#include "common/log.h"
+
 #include <cstdio>
 #include <string>
 
@@ -42,6 +44,30 @@ const char* FormatText(D3DFORMAT format) {
     std::snprintf(text, sizeof text, "%lu", value);
   }
   return text;
+}
+
+const char* PoolText(D3DPOOL pool) {
+  switch (pool) {
+    case D3DPOOL_DEFAULT:
+      return "default";
+    case D3DPOOL_MANAGED:
+      return "managed";
+    case D3DPOOL_SYSTEMMEM:
+      return "systemmem";
+    case D3DPOOL_SCRATCH:
+      return "scratch";
+    default:
+      return "other";
+  }
+}
+
+void PrintHelperLine(const VMR9AllocationInfo& info, DWORD asked, DWORD made, HRESULT hr, IDirect3DSurface9* first) {
+  D3DSURFACE_DESC desc{};
+  const bool described = SUCCEEDED(hr) && made > 0 && first != nullptr && SUCCEEDED(first->GetDesc(&desc));
+  PrintLine("helper flags=0x%lX asked=%lu made=%lu hr=%s size=%lux%lu pool=%s made_pool=%s",
+            static_cast<unsigned long>(info.dwFlags), static_cast<unsigned long>(asked),
+            static_cast<unsigned long>(made), HexResult(hr).c_str(), static_cast<unsigned long>(info.dwWidth),
+            static_cast<unsigned long>(info.dwHeight), PoolText(info.Pool), described ? PoolText(desc.Pool) : "-");
 }
 
 }  // namespace play

@@ -31,21 +31,6 @@ DWORD NextPowerOfTwo(DWORD value) {
   return side;
 }
 
-const char* PoolText(D3DPOOL pool) {
-  switch (pool) {
-    case D3DPOOL_DEFAULT:
-      return "default";
-    case D3DPOOL_MANAGED:
-      return "managed";
-    case D3DPOOL_SYSTEMMEM:
-      return "systemmem";
-    case D3DPOOL_SCRATCH:
-      return "scratch";
-    default:
-      return "other";
-  }
-}
-
 // The bytes of a locked surface of that layout: the planar layouts' chroma planes
 // follow their luma plane and take half as much again.
 std::size_t LockedBytes(PixelLayout layout, long pitch, UINT height) {

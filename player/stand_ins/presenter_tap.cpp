@@ -109,9 +109,8 @@ HRESULT TapRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, DWORD*
   const unsigned long asked = numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul;
   const HRESULT hr = inner_->AllocateSurfaceHelper(allocInfo, numBuffers, surface);
   if (reports_ && allocInfo != nullptr) {
-    std::printf("helper flags=0x%lX asked=%lu made=%lu hr=%s\n", static_cast<unsigned long>(allocInfo->dwFlags), asked,
-                numBuffers != nullptr ? static_cast<unsigned long>(*numBuffers) : 0ul, HexResult(hr).c_str());
-    std::fflush(stdout);
+    const DWORD made = numBuffers != nullptr ? *numBuffers : 0;
+    PrintHelperLine(*allocInfo, static_cast<DWORD>(asked), made, hr, surface != nullptr && made > 0 ? surface[0] : nullptr);
   }
   if (Verbose() && allocInfo != nullptr) {
     Log("AllocateSurfaceHelper(flags %s, %lux%lu, %s, pool %d, buffers %lu) -> %s",

@@ -11,7 +11,7 @@
 // as the scripted renderer does itself, the platform's answers about each format the
 // renderer asks for (probe/platform_probe.h) before the presenter is asked, and one
 // line for every helper call and allocation:
-//   helper flags=0x.. asked=N made=N hr=0x..
+//   helper flags=0x.. asked=N made=N hr=0x.. size=WxH pool=P made_pool=P
 //   allocation flags=0x.. asked=N made=N hr=0x..   (the renderer's flags and count)
 #pragma once
 

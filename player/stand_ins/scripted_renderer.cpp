@@ -108,8 +108,7 @@ HRESULT ScriptedRenderer::AllocateSurfaceHelper(VMR9AllocationInfo* allocInfo, D
     made = 0;
   }
   *numBuffers = made;
-  PrintLine("helper flags=0x%lX asked=%lu made=%lu hr=%s", static_cast<unsigned long>(allocInfo->dwFlags),
-            static_cast<unsigned long>(asked), static_cast<unsigned long>(made), HexResult(hr).c_str());
+  PrintHelperLine(*allocInfo, asked, made, hr, made > 0 ? surface[0] : nullptr);
   if (Verbose() && FAILED(hr)) {
     Log("scripted: no %s surfaces as %s: %s", FormatText(allocInfo->Format), AllocationFlagsText(allocInfo->dwFlags),
         HexResult(hr).c_str());

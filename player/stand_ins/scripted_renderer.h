@@ -21,7 +21,7 @@
 // for every helper call and one for every allocation, for the end-to-end checker:
 //   platform format=F display=F texture=0|1 offscreen=0|1 conversion=0|1 helper_refuses=0|1
 //   probe format=F red=R,G,B ... (a YUV format: probe/platform_probe.h)
-//   helper flags=0x.. asked=N made=N hr=0x..
+//   helper flags=0x.. asked=N made=N hr=0x.. size=WxH pool=P made_pool=P
 //   allocation flags=0x.. asked=N made=N hr=0x..
 #pragma once
 
