@@ -6,28 +6,12 @@
 
 #include "allocator/allocator.h"
 #include "allocator/packed_dib.h"
+#include "allocator/scoped_flag.h"
 #include "scene/surface_read_lock.h"
 
 namespace vexturn::allocator {
 
 using platform::ComPtr;
-
-namespace {
-
-// Marks a capture's drawing for as long as it lives: a repaint or another capture
-// that a message dispatched inside one of its device calls makes keeps out.
-class CaptureDrawing {
- public:
-  explicit CaptureDrawing(bool& flag) noexcept : flag_(flag) { flag_ = true; }
-  ~CaptureDrawing() { flag_ = false; }
-  CaptureDrawing(const CaptureDrawing&) = delete;
-  CaptureDrawing& operator=(const CaptureDrawing&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 HRESULT CAllocator::Capture(std::uint32_t what, BYTE** dib) {
   if (dib == nullptr) return E_POINTER;
@@ -67,7 +51,9 @@ HRESULT CAllocator::Capture(std::uint32_t what, BYTE** dib) {
   if (const HRESULT hr = targetTexture->GetSurfaceLevel(0, target.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
   {
-    const CaptureDrawing drawing(frameDrawing);
+    // A repaint or another capture that a message dispatched inside one of its
+    // device calls makes keeps out.
+    const ScopedFlag drawing(frameDrawing);
     drawn = what == kCapturePicture ? DrawPictureAgain(target.Get()) : DrawAsDecoded(target.Get(), size);
     // The frames draw into the back buffer again, whatever the capture met.
     device->SetRenderTarget(0, renderTarget.Get());
