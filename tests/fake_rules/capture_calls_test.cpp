@@ -9,10 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/com_ptr.h"
-#include "tests/fakes/fake_direct3d.h"
+#include "tests/fake_rules/fake_device_test.h"
 #include "tests/fakes/task_memory.h"
-#include "tests/support/platform_test.h"
 
 namespace vexturn::testing {
 namespace {
@@ -23,36 +21,12 @@ using platform::ComPtr;
 
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "a DIB's header is Windows' 40 bytes");
 
-class CaptureCallsTest : public PlatformTest {
+class CaptureCallsTest : public FakeDeviceTest {
  protected:
-  void MakeDevice(D3DFORMAT desktop) {
-    direct3d = platform.Make<fakes::FakeDirect3D>();
-    direct3d->displayFormat = desktop;
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.Windowed = TRUE;
-    parameters.BackBufferFormat = D3DFMT_UNKNOWN;
-    parameters.hDeviceWindow = platform.AddWindow(RECT{0, 0, 16, 8});
-    IDirect3DDevice9* made = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, parameters.hDeviceWindow, 0, &parameters, &made), S_OK);
-    device = static_cast<FakeDevice*>(made);
-  }
-  void SetUp() override { MakeDevice(D3DFMT_X8R8G8B8); }
-  void TearDown() override {
-    device->Release();
-    direct3d->Release();
-    PlatformTest::TearDown();
-  }
+  void SetUp() override { MakeDevice(D3DFMT_X8R8G8B8, RECT{0, 0, 16, 8}); }
 
-  ComPtr<IDirect3DSurface9> Offscreen(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool) {
-    ComPtr<IDirect3DSurface9> surface;
-    EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, format, pool, surface.ReleaseAndGetAddressOf(), nullptr),
-              S_OK);
-    return surface;
-  }
   ComPtr<IDirect3DSurface9> Level(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
-    ComPtr<IDirect3DTexture9> texture;
-    EXPECT_EQ(device->CreateTexture(width, height, 1, usage, format, pool, texture.ReleaseAndGetAddressOf(), nullptr),
-              S_OK);
+    ComPtr<IDirect3DTexture9> texture = Texture(width, height, usage, format, pool);
     ComPtr<IDirect3DSurface9> level;
     if (texture) {
       EXPECT_EQ(texture->GetSurfaceLevel(0, level.ReleaseAndGetAddressOf()), S_OK);
@@ -66,9 +40,6 @@ class CaptureCallsTest : public PlatformTest {
     std::memcpy(&value, fake->Memory().data() + at, fakes::BytesPerPixel(fake->Format()));
     return value;
   }
-
-  fakes::FakeDirect3D* direct3d = nullptr;
-  FakeDevice* device = nullptr;
 };
 
 struct ReadBackCase {
@@ -275,9 +246,8 @@ TEST_F(CaptureCallsTest, APlainStretchRectCopiesBytesAndAScaledOneLeavesThem) {
 }
 
 TEST_F(CaptureCallsTest, ADeviceOnASixteenBitDesktopGetsASixteenBitBackBufferThatClearPacks) {
-  device->Release();
-  direct3d->Release();
-  MakeDevice(D3DFMT_R5G6B5);
+  ReleaseDevice();
+  MakeDevice(D3DFMT_R5G6B5, RECT{0, 0, 16, 8});
   FakeSurface* const back = device->BackBuffer();
   EXPECT_EQ(back->Format(), D3DFMT_R5G6B5);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), S_OK);
