@@ -100,7 +100,7 @@ constexpr const char* kFailableCalls[] = {
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
     "CreateAdditionalSwapChain", "EnumPins", "Next",         "QueryDirection",     "ConnectionMediaType",
     "LockRect",        "UnlockRect",         "UpdateSurface",      "CreateOffscreenPlainSurface",
-    "SetPixelShaderConstantF", "CheckDeviceFormat",
+    "SetPixelShaderConstantF", "CheckDeviceFormat", "GetRenderTargetData", "CoTaskMemAlloc",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
