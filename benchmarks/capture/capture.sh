@@ -39,18 +39,19 @@ for size in "${sizes[@]}"; do
     continue
   fi
   for kind in picture frame; do
-    tr -d '\r' <"$out" | awk -v kind="$kind" -v size="$size" '
-      $1 == "capture" && $3 == "what=" kind {
-        if ($4 != "hr=0x00000000") failed++
-        sub(/^us=/, "", $7); us[n++] = $7 + 0
-      }
+    lines="$(tr -d '\r' <"$out" | awk -v kind="$kind" '$1 == "capture" && $3 == "what=" kind')"
+    failed="$(grep -vc 'hr=0x00000000' <<<"$lines" || true)"
+    n="$(grep -c . <<<"$lines" || true)"
+    if [ "$n" -eq 0 ] || [ "$failed" -gt 0 ]; then
+      echo "capture.$size.$kind.failed=$((failed + (n == 0)))" | tee -a "$figures"
+      continue
+    fi
+    # The calls' times in microseconds, sorted: the median and the worst.
+    sed -n 's/.* us=\([0-9]*\).*/\1/p' <<<"$lines" | sort -n | awk -v name="capture.$size.$kind" '
+      { us[++n] = $1 }
       END {
-        if (n == 0 || failed > 0) { printf "capture.%s.%s.failed=%d\n", size, kind, failed + (n == 0); exit }
-        asort(us)
         median = n % 2 ? us[(n + 1) / 2] : (us[n / 2] + us[n / 2 + 1]) / 2
-        printf "capture.%s.%s.calls=%d\n", size, kind, n
-        printf "capture.%s.%s.median_ms=%.2f\n", size, kind, median / 1000
-        printf "capture.%s.%s.worst_ms=%.2f\n", size, kind, us[n] / 1000
+        printf "%s.calls=%d\n%s.median_ms=%.2f\n%s.worst_ms=%.2f\n", name, n, name, median / 1000, name, us[n] / 1000
       }' | tee -a "$figures"
   done
 done
