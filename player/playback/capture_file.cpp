@@ -45,8 +45,12 @@ CaptureResult CaptureToFile(const PresenterLibrary& library, IVMRSurfaceAllocato
   QueryPerformanceCounter(&after);
   result.microseconds = Microseconds(before, after);
   if (FAILED(result.hr)) {
-    // The library promises no DIB on failure; one left would be a leak of its.
-    if (dib != nullptr) result.hr = E_UNEXPECTED;
+    // The library promises no DIB on failure: one handed over anyway is a fault of
+    // its, reported, and freed all the same.
+    if (dib != nullptr) {
+      CoTaskMemFree(dib);
+      result.hr = E_UNEXPECTED;
+    }
     return result;
   }
   if (dib == nullptr) {
