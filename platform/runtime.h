@@ -78,8 +78,10 @@ class TimedLockHolder {
  private:
   static bool EnterWithin(CriticalSection& section, DWORD milliseconds) noexcept {
     if (section.TryEnter()) return true;
+    // Until more than `milliseconds` ticks have passed, so that a start read just
+    // before the clock ticks does not cut the wait short by one tick.
     const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < milliseconds) {
+    while (GetTickCount64() - start <= milliseconds) {
       Sleep(1);
       if (section.TryEnter()) return true;
     }
