@@ -162,6 +162,7 @@ TEST_F(CaptureTest, ThePictureIsTheBackBufferDrawnAgainWithItsBands) {
   platform.SetClientRect(window, RECT{0, 0, 800, 600});
   // A device that blits the upright picture: the fake copies a blit at its own size.
   platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
+    direct3d.deviceKeepsPixels = true;
     direct3d.deviceDevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     direct3d.deviceStretchRectFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
   };
@@ -207,7 +208,10 @@ TEST_F(CaptureTest, ThePictureIsTheBackBufferDrawnAgainWithItsBands) {
 }
 
 TEST_F(CaptureTest, ASixteenBitDesktopIsWidenedToThirtyTwoBits) {
-  platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) { direct3d.displayFormat = D3DFMT_R5G6B5; };
+  platform.onDirect3DCreated = [](fakes::FakeDirect3D& direct3d) {
+    direct3d.displayFormat = D3DFMT_R5G6B5;
+    direct3d.deviceKeepsPixels = true;
+  };
   Attach();
   ASSERT_EQ(session.SetLayout(VexturnLayout{host::kLayoutSize, 0, 0, 0, 0xFF0000FFu}), S_OK);
   ASSERT_EQ(session.Allocate(AllocationInfo(320, 90), 1), S_OK);  // bands above and below

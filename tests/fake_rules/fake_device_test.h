@@ -27,6 +27,7 @@ class FakeDeviceTest : public PlatformTest {
     IDirect3DDevice9* made = nullptr;
     ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, parameters.hDeviceWindow, 0, &parameters, &made), S_OK);
     device = static_cast<fakes::FakeDevice*>(made);
+    device->keepsPixels = true;  // the rules of what Clear and a plain blit write
   }
   void ReleaseDevice() {
     if (device != nullptr) device->Release();

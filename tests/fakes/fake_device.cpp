@@ -373,7 +373,8 @@ HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   auto* const to = static_cast<FakeSurface*>(dest);
   const bool sameSize = sourceArea.right - sourceArea.left == destArea.right - destArea.left &&
                         sourceArea.bottom - sourceArea.top == destArea.bottom - destArea.top;
-  if (from->Format() == to->Format() && sameSize && (filter == D3DTEXF_NONE || filter == D3DTEXF_POINT)) {
+  if (keepsPixels && from->Format() == to->Format() && sameSize &&
+      (filter == D3DTEXF_NONE || filter == D3DTEXF_POINT)) {
     CopyArea(from->Layout(), from->Memory().data(), from->Format(), from->Width(), from->Height(), sourceArea,
              to->Layout(), to->Memory().data(), to->Width(), to->Height(), POINT{destArea.left, destArea.top});
   }
@@ -606,7 +607,7 @@ HRESULT FakeDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   auto* const target = dynamic_cast<FakeSurface*>(boundTarget_);
   const std::optional<std::uint32_t> pixel =
       target != nullptr ? PackedColour(target->Format(), color) : std::optional<std::uint32_t>{};
-  if ((flags & D3DCLEAR_TARGET) != 0 && pixel && !target->Locked()) {
+  if (keepsPixels && (flags & D3DCLEAR_TARGET) != 0 && pixel && !target->Locked()) {
     for (const RECT& area : record.areas) {
       const RECT clipped{std::max(area.left, LONG{0}), std::max(area.top, LONG{0}),
                          std::min(area.right, static_cast<LONG>(target->Width())),

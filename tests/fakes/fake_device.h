@@ -125,6 +125,11 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // pitch stays a multiple of 4): a pitch larger than the width, as drivers that
   // align rows further hand out.
   UINT lockPitchPadding = 0;
+  // Whether Clear and a plain StretchRect write the target's memory, for a test
+  // that reads back what was drawn (a capture). Off, they only record: a frame
+  // then costs no pass over the back buffer's bytes, which the stress run and the
+  // fuzzer, a hundred thousand frames, would feel.
+  bool keepsPixels = false;
   // The chroma rows of a 4:2:0 surface of odd height: Wine's Direct3D 9 by default.
   OddChromaRows oddChromaRows = OddChromaRows::kRoundDown;
   // The Direct3D object that made the device: the conversions it answers for.

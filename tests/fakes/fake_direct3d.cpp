@@ -86,6 +86,7 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   made->stretchRectFilterCaps = deviceStretchRectFilterCaps;
   made->caps2 = deviceCaps2;
   made->lockPitchPadding = deviceLockPitchPadding;
+  made->keepsPixels = deviceKeepsPixels;
   made->oddChromaRows = deviceOddChromaRows;
   made->direct3d = this;
   made->displayFormat = displayFormat;
