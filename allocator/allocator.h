@@ -60,6 +60,7 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   HRESULT STDMETHODCALLTYPE Rotate(std::int32_t newRotation) override;
   HRESULT STDMETHODCALLTYPE SetLayout(const scene::Layout& layout) override;
   HRESULT STDMETHODCALLTYPE SetColourSpace(std::uint32_t matrix, std::uint32_t range) override;
+  HRESULT STDMETHODCALLTYPE Capture(std::uint32_t what, BYTE** dib) override;
 
   // Replaces `device` with a new windowed device for the window; caller holds lock.
   HRESULT OpenDevice() noexcept;
@@ -116,6 +117,12 @@ class CAllocator : public IVMRSurfaceAllocator9, private IVMRImagePresenter9, pr
   // format); both made on first need for frames the library converts itself.
   HRESULT TextureOf(IDirect3DSurface9* frame, platform::ComPtr<IDirect3DTexture9>& container,
                     IDirect3DTexture9*& texture) noexcept;
+  // A capture's drawing into `target`, render target 0 from then on: the picture
+  // as the last frame was shown, or that frame as decoded at `size`, the video's.
+  HRESULT DrawPictureAgain(IDirect3DSurface9* target) noexcept;
+  HRESULT DrawAsDecoded(IDirect3DSurface9* target, SIZE size) noexcept;
+  // Reads `target` (`size` in `format`, a render target) into a packed DIB.
+  HRESULT ReadBack(IDirect3DSurface9* target, SIZE size, D3DFORMAT format, BYTE** dib) noexcept;
   // The matrix and range YUV frames are converted with now: the host's, else what
   // the connection says, else the size's.
   scene::ColourSpace ColourSpaceNow() const noexcept;

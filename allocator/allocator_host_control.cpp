@@ -11,7 +11,7 @@ HRESULT CAllocator::Repaint() {
   // thread holds it and makes a device (which sends the window messages) would
   // deadlock. A frame being presented draws the window anyway.
   const platform::TryLockHolder hold(lock);
-  if (!hold.Entered() || framePresenting) return S_FALSE;
+  if (!hold.Entered() || framePresenting || frameDrawing) return S_FALSE;
   // No frame yet, or the surfaces were let go (the device is being made anew or
   // the renderer terminated them).
   if (!lastFrame || !device) return S_FALSE;

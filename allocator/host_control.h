@@ -14,6 +14,12 @@ namespace vexturn::allocator {
 inline constexpr GUID kIidHostControl = {
     0xD8194DF4, 0xFDA2, 0x40A7, {0x89, 0x7D, 0xC1, 0x5F, 0xB4, 0x0A, 0x8B, 0x99}};
 
+// What VexturnCapture reads, as the header's VEXTURN_CAPTURE_*.
+inline constexpr std::uint32_t kCapturePicture = 0;
+inline constexpr std::uint32_t kCaptureFrame = 1;
+// How long a capture waits for a frame being presented: the header's VEXTURN_CAPTURE_WAIT_MS.
+inline constexpr DWORD kCaptureWaitMilliseconds = 100;
+
 struct IHostControl : IUnknown {
   // Draws the last presented frame again for the window's present size. S_FALSE
   // when there is nothing to draw or a frame is being presented; never waits.
@@ -27,6 +33,10 @@ struct IHostControl : IUnknown {
   // Records the matrix and range of YUV frames for the next frame or repaint;
   // E_INVALIDARG for either outside its constants, and then nothing changes.
   virtual HRESULT STDMETHODCALLTYPE SetColourSpace(std::uint32_t matrix, std::uint32_t range) = 0;
+  // Reads what is shown into a packed DIB that CoTaskMemAlloc made: the picture as
+  // the window shows it (kCapturePicture) or the last frame as decoded
+  // (kCaptureFrame). `dib` is not null; *dib is null on any failure.
+  virtual HRESULT STDMETHODCALLTYPE Capture(std::uint32_t what, BYTE** dib) = 0;
 
  protected:
   ~IHostControl() = default;

@@ -1,8 +1,11 @@
 // The no-op platform: see noop_platform.h.
 #include "benchmarks/noop_platform.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace vexturn::bench {
@@ -210,6 +213,7 @@ class NoopDevice final : public NoopUnknown<IDirect3DDevice9> {
   HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) override {
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
                                         D3DTEXTUREFILTERTYPE) override {
     return S_OK;
@@ -402,5 +406,17 @@ BOOL WINAPI GetClientRect(HWND, RECT* rect) {
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT) { return &vexturn::bench::TheObjects().direct3d; }
 
-// The renderer stand-in offers no filter, so nothing is ever handed back.
-void WINAPI CoTaskMemFree(void*) {}
+// COM's task allocator over the C heap: the renderer stand-in offers no filter,
+// so what is freed is only what the library itself asked for.
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes != 0 ? bytes : 1); }
+
+void WINAPI CoTaskMemFree(void* block) { std::free(block); }
+
+// A real wait and a steady clock: the library waits only while its lock is held
+// elsewhere, which the benchmark never does.
+void WINAPI Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+ULONGLONG WINAPI GetTickCount64() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}

@@ -455,3 +455,39 @@ e2e_case(win64 scripted-yv12-hd-bt601 --renderer scripted --format yv12 --video 
 # of a level for rounding.
 e2e_drawn_by(${VEXTURN_E2E_YUV_WAY} e2e_bilinear_case win64 colours-testcard-h264-r90
              testcard-640x480-h264.mp4.rgb testcard-640x480-h264.mp4 640x480 15 1.1 --rotation 90 --window 480x640)
+
+
+# VexturnCapture (--capture), each capture held to what the checker knows of the same
+# moment (capture_checks.h). The picture taken in a pause beside the paused screenshot
+# is that screenshot exactly: upright (with a capture before the first frame, which
+# finds nothing), turned at 90 above a MARGIN_FIT margin on black, turned at 270 and
+# mirrored; after a resize without a new device, the screenshot is the capture (at
+# the back buffer's size) stretched over the client area.
+e2e_case(win64 capture-picture-r0 --rotation 0 --frames 12 --pause 0.5@8 --paused-screenshot
+         --capture picture@0 before-first.bmp --capture picture@8 picture.bmp)
+e2e_case(win64 capture-picture-r90-marginfit --rotation 90 --margin 100 --margin-mode fit --background 000000
+         --frames 12 --pause 0.5@8 --paused-screenshot --capture picture@8 picture.bmp)
+e2e_case(win64 capture-picture-r270-mirror --rotation 270 --mirror --margin 100 --frames 12 --pause 0.5@8
+         --paused-screenshot --capture picture@8 picture.bmp)
+e2e_case(win64 capture-picture-resized --rotation 90 --margin 60 --frames 12 --resize 1000x500@5 --pause 0.5@8
+         --paused-screenshot --capture picture@8 picture.bmp)
+# The frame as decoded: the RGB32 test card at an odd size and the checkerboard, at 0
+# and 90, exactly their stills; the picture beside it is the still laid out.
+e2e_pixel_case(win64 capture-testcard-odd-r0 testcard-321x241 testcard-321x241-rgb32.avi 321x241 15 --rotation 0
+               --window 321x241 --capture frame@8 frame.bmp --capture picture@8 picture.bmp)
+e2e_pixel_case(win64 capture-testcard-odd-r90 testcard-321x241 testcard-321x241-rgb32.avi 321x241 15 --rotation 90
+               --window 241x321 --capture frame@8 frame.bmp --capture picture@8 picture.bmp)
+e2e_pixel_case(win64 capture-checkerboard-r90 checkerboard-640x480 checkerboard-640x480-rgb32.avi 640x480 15
+               --rotation 90 --window 480x640 --capture frame@8 frame.bmp)
+# H.264 (YV12, the library's own conversion): frame and picture in a pause against the
+# checker's conversion of the file's samples and against the paused screenshot.
+e2e_colour_case(win64 capture-colours-h264 patches-h264-bt601-640x360.mp4 640x360 15 --rotation 90 --pause 0.5@8
+                --paused-screenshot --capture frame@8 frame.bmp --capture picture@8 picture.bmp)
+# The scripted renderer's three buffers: a capture before frame 8 shows buffer 1 (frame
+# 7's), not the last one drawn (frame 11's, buffer 2); one before frame 0 finds nothing.
+e2e_case(win64 capture-scripted-buffers --renderer scripted --buffers 3 --rotation 90 --margin 40 --frames 12
+         --capture picture@0 before-first.bmp --capture frame@8 frame.bmp --capture picture@8 picture.bmp)
+# The 32-bit DLL and player.
+e2e_case(win32 capture-picture-r270-mirror --rotation 270 --mirror --margin 100 --frames 12 --pause 0.5@8
+         --paused-screenshot --capture picture@0 before-first.bmp --capture picture@8 picture.bmp
+         --capture frame@8 frame.bmp)

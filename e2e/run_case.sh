@@ -17,7 +17,8 @@
 # --reference has the checker compare the screenshot pixel for pixel with that
 # picture; --reference-run only makes the screenshot (for other cases to compare
 # with) and checks that the player succeeded. A --file PATH is given to the player as
-# its Windows name. With --exe another host runs instead of the player (in its own
+# its Windows name, a --capture's FILE as the Windows name of that file in the case's
+# folder. With --exe another host runs instead of the player (in its own
 # folder, with --screenshot FILE before its arguments), and the checker judges it
 # as the player run with the --model arguments.
 # Each --check argument goes to the checker as it stands.
@@ -85,12 +86,16 @@ if [ ! -f "$prefix/.vexturn-prefix" ]; then
   exit 1
 fi
 
+# A --capture's file (its second value) is written into the case's folder.
 player_arguments=()
-after_file=0
+after_file=0 after_capture=0
 for argument in "$@"; do
   if [ "$after_file" -eq 1 ]; then argument="$(e2e_windows_path "$argument")"; fi
+  if [ "$after_capture" -eq 1 ]; then argument="$(e2e_windows_path "$case_dir/$(basename "$argument")")"; fi
   after_file=0
+  [ "$after_capture" -gt 0 ] && after_capture=$((after_capture - 1))
   [ "$argument" = --file ] && after_file=1
+  [ "$argument" = --capture ] && after_capture=2
   player_arguments+=("$argument")
 done
 

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "tests/fakes/fake_direct3d.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/fake_renderer.h"
+#include "tests/fakes/task_memory.h"
 #include "tests/support/allocator_access.h"
 
 namespace vexturn::fuzzing {
@@ -100,7 +103,7 @@ constexpr const char* kFailableCalls[] = {
     "SetD3DDevice",    "ChangeD3DDevice",    "AllocateSurfaceHelper", "CreatePixelShader", "SetPixelShader",
     "CreateAdditionalSwapChain", "EnumPins", "Next",         "QueryDirection",     "ConnectionMediaType",
     "LockRect",        "UnlockRect",         "UpdateSurface",      "CreateOffscreenPlainSurface",
-    "SetPixelShaderConstantF", "CheckDeviceFormat",
+    "SetPixelShaderConstantF", "CheckDeviceFormat", "GetRenderTargetData", "CoTaskMemAlloc",
 };
 
 // Failures a platform call may report; a call without an HRESULT fails its own way.
@@ -170,7 +173,7 @@ class Session {
   }
 
   void Step(Input& input) {
-    switch (input.Byte() % 28) {
+    switch (input.Byte() % 29) {
       case 0: return Attach(input);
       case 1: return Resize(input);
       case 2: return AdviseAgain(input);
@@ -198,7 +201,8 @@ class Session {
       case 24: return SetLayout(input);
       case 25: return LeaveScalingToPresent(input);
       case 26: return SetColorSpace(input);
-      default: return ChangeConversionCapabilities(input);
+      case 27: return ChangeConversionCapabilities(input);
+      default: return Capture(input);
     }
   }
 
@@ -325,6 +329,38 @@ class Session {
   // A colour space is only recorded, as a pair: it answers as its values call
   // for, asks nothing of the platform, makes no device, and a refused one leaves
   // the record as it was.
+  // A host's capture, of either kind or of none, with or without an out pointer:
+  // a DIB handed over is whole (its header says the size it holds) and is freed;
+  // a failure hands over none. The platform's leak report sees any block kept.
+  void Capture(Input& input) {
+    const std::uint32_t what = input.Flag() ? input.Byte() % 3 : input.Word();
+    const bool nullOut = input.Byte() % 16 == 0;
+    const bool withoutAllocator = input.Byte() % 16 == 0;
+    IVMRSurfaceAllocator9* const allocator =
+        hostAllocators_.empty() || withoutAllocator ? nullptr : hostAllocators_.front();
+    BYTE* dib = reinterpret_cast<BYTE*>(std::uintptr_t{0x1});
+    const HRESULT hr = VexturnCapture(allocator, what, nullOut ? nullptr : &dib);
+    Trace("VexturnCapture", hr, what);
+    if (nullOut) {
+      if (SUCCEEDED(hr)) Finding("VexturnCapture succeeded without an out pointer");
+      return;
+    }
+    if (FAILED(hr)) {
+      if (dib != nullptr) Finding("a failed VexturnCapture left a DIB or a stale pointer");
+      return;
+    }
+    if (what > allocator::kCaptureFrame) Finding("VexturnCapture took an unknown kind");
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, dib, sizeof header);
+    const std::optional<std::size_t> size = fakes::TaskMemorySize(dib);
+    const std::size_t image = static_cast<std::size_t>(header.biWidth) * static_cast<std::size_t>(header.biHeight) * 4;
+    if (header.biSize != 40 || header.biBitCount != 32 || header.biWidth < 1 || header.biHeight < 1 ||
+        header.biSizeImage != image || !size || *size != 40 + image) {
+      Finding("VexturnCapture handed over a DIB whose header does not say what it holds");
+    }
+    CoTaskMemFree(dib);
+  }
+
   void SetColorSpace(Input& input) {
     const bool plausible = input.Flag();
     const std::uint32_t matrix = plausible ? input.Byte() % 4 : input.Word();

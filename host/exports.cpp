@@ -1,7 +1,8 @@
 // LoadVexturn attaches a new allocator-presenter to a renderer; VexturnResize
 // sends it a new bottom margin, VexturnRepaint has it draw its last frame again,
 // VexturnRotate turns its picture, VexturnSetLayout lays it out and
-// VexturnSetColorSpace says how its YUV frames are converted.
+// VexturnSetColorSpace says how its YUV frames are converted and VexturnCapture
+// reads what it shows.
 #include "host/exports.h"
 
 #include <cstring>
@@ -100,4 +101,14 @@ extern "C" HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator,
   const ComPtr<IHostControl> control = HostControlOf(allocator);
   if (!control) return E_NOINTERFACE;
   return control->SetColourSpace(matrix, range);
+}
+
+extern "C" HRESULT WINAPI VexturnCapture(IVMRSurfaceAllocator9* allocator, std::uint32_t what, BYTE** dib) {
+  // Whatever is answered, the caller finds no DIB but the one handed over.
+  if (dib != nullptr) *dib = nullptr;
+  if (allocator == nullptr) return E_FAIL;
+  const ComPtr<IHostControl> control = HostControlOf(allocator);
+  if (!control) return E_NOINTERFACE;
+  if (dib == nullptr) return E_POINTER;
+  return control->Capture(what, dib);
 }

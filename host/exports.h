@@ -34,5 +34,6 @@ HRESULT WINAPI VexturnResize(IVMRSurfaceAllocator9* allocator, INT bottomMargin)
 HRESULT WINAPI VexturnRepaint(IVMRSurfaceAllocator9* allocator);
 HRESULT WINAPI VexturnRotate(IVMRSurfaceAllocator9* allocator, INT rotation);
 HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout* layout);
+HRESULT WINAPI VexturnCapture(IVMRSurfaceAllocator9* allocator, std::uint32_t what, BYTE** dib);
 HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, std::uint32_t matrix, std::uint32_t range);
 }

@@ -114,12 +114,43 @@ HRESULT WINAPI VexturnSetLayout(IVMRSurfaceAllocator9* allocator, const VexturnL
  * for a `matrix` or `range` outside its constants (nothing changes). */
 HRESULT WINAPI VexturnSetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32 matrix, UINT32 range);
 
+/* What VexturnCapture reads. */
+#define VEXTURN_CAPTURE_PICTURE 0 /* the picture as the window shows it, at the back buffer's size */
+#define VEXTURN_CAPTURE_FRAME 1   /* the last frame as decoded, upright, at the video's own size */
+/* How long VexturnCapture waits, in milliseconds, for a frame being presented. */
+#define VEXTURN_CAPTURE_WAIT_MS 100
+
+/* Reads what is shown into a packed DIB: VEXTURN_CAPTURE_PICTURE, what the last
+ * successful present put in the window, turned, laid out and mirrored, with its
+ * bands and margin strip, at the back buffer's size (after a resize without a new
+ * device, or where Present scales the picture, the drawing before Present's
+ * stretch); VEXTURN_CAPTURE_FRAME, the last presented frame upright and
+ * unmirrored at the video's own width and height, in the colours the picture is
+ * shown in. Running, paused (the last frame) and after the renderer stops
+ * presenting, until it releases the surfaces. On S_OK *dib receives a block from
+ * CoTaskMemAlloc, which the caller frees with CoTaskMemFree: a BITMAPINFOHEADER
+ * (40 bytes, biHeight positive: bottom-up rows, 32 bits, BI_RGB, biSizeImage
+ * width * height * 4), then the rows, each pixel blue, green, red and 0xFF,
+ * whatever the desktop's format. A call draws the last frame again and copies the
+ * picture into system memory, on the caller's thread, while the renderer's next
+ * frame waits: it is for a snapshot, not for every frame. On any failure *dib is
+ * null (when `dib` is not) and nothing stays allocated. Answers, in this order:
+ * E_FAIL for a null allocator, E_NOINTERFACE for a pointer that is not one of
+ * ours, E_POINTER for a null `dib`, E_INVALIDARG for another `what`; E_PENDING
+ * when a frame being presented does not finish within VEXTURN_CAPTURE_WAIT_MS, or
+ * for a call made from inside a frame on the renderer's own thread;
+ * VFW_E_WRONG_STATE when there is nothing to capture (no frame presented yet, the
+ * surfaces released, the device being made anew, the window gone);
+ * E_OUTOFMEMORY; a device failure as its HRESULT. */
+HRESULT WINAPI VexturnCapture(IVMRSurfaceAllocator9* allocator, UINT32 what, BYTE** dib);
+
 typedef HRESULT(WINAPI* LoadVexturnFunction)(HWND, INT, INT, IUnknown*, IVMRSurfaceAllocator9**);
 typedef HRESULT(WINAPI* VexturnResizeFunction)(IVMRSurfaceAllocator9*, INT);
 typedef HRESULT(WINAPI* VexturnRepaintFunction)(IVMRSurfaceAllocator9*);
 typedef HRESULT(WINAPI* VexturnRotateFunction)(IVMRSurfaceAllocator9*, INT);
 typedef HRESULT(WINAPI* VexturnSetLayoutFunction)(IVMRSurfaceAllocator9*, const VexturnLayout*);
 typedef HRESULT(WINAPI* VexturnSetColorSpaceFunction)(IVMRSurfaceAllocator9*, UINT32, UINT32);
+typedef HRESULT(WINAPI* VexturnCaptureFunction)(IVMRSurfaceAllocator9*, UINT32, BYTE**);
 
 #ifdef __cplusplus
 }

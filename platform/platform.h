@@ -16,6 +16,7 @@
 #include <d3d9.h>
 #include <strmif.h>
 #include <dvdmedia.h>
+#include <vfwmsgs.h>
 #include <vmr9.h>
 #else
 #include "platform/portable/types.h"

@@ -61,6 +61,37 @@ class TryLockHolder {
   const bool entered_;
 };
 
+// Enters the lock if it is free or becomes free within `milliseconds`, trying
+// again after short sleeps (a critical section has no timed wait), and then
+// leaves it when it goes out of scope; for callers that may wait, but never long.
+class TimedLockHolder {
+ public:
+  TimedLockHolder(CriticalSection& section, DWORD milliseconds) noexcept
+      : section_(section), entered_(EnterWithin(section, milliseconds)) {}
+  ~TimedLockHolder() {
+    if (entered_) section_.Leave();
+  }
+  TimedLockHolder(const TimedLockHolder&) = delete;
+  TimedLockHolder& operator=(const TimedLockHolder&) = delete;
+  bool Entered() const noexcept { return entered_; }
+
+ private:
+  static bool EnterWithin(CriticalSection& section, DWORD milliseconds) noexcept {
+    if (section.TryEnter()) return true;
+    // Until more than `milliseconds` ticks have passed, so that a start read just
+    // before the clock ticks does not cut the wait short by one tick.
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start <= milliseconds) {
+      Sleep(1);
+      if (section.TryEnter()) return true;
+    }
+    return false;
+  }
+
+  CriticalSection& section_;
+  const bool entered_;
+};
+
 // A COM reference count: every change is one atomic increment or decrement that
 // answers the value it produced.
 class AtomicCount {

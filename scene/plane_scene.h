@@ -88,6 +88,15 @@ class CPlaneScene {
   HRESULT RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
                     SIZE aspectRatio) noexcept;
 
+  // Draw the frame as decoded, upright and unmirrored, over the whole of render
+  // target 0 of `target`'s size (the video's own: each texel on its pixel), from
+  // `texture` or from the planes of `picture` converted as `space` says: what a
+  // capture of the frame reads. Nothing of the window's layout applies; the
+  // frames' own placement is laid out anew at the next frame.
+  HRESULT RenderAsDecoded(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE target) noexcept;
+  HRESULT RenderAsDecoded(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
+                          SIZE target) noexcept;
+
   // True while the picture needs no turn and no mirror: what RenderUprightBlit can draw.
   bool DrawsUpright() const noexcept;
 
@@ -108,6 +117,7 @@ class CPlaneScene {
   // the texture coordinates of its far corner in a larger texture (1, 1 when the
   // texture is the video's size).
   void SetVideoSize(SIZE video) noexcept { video_ = video; }
+  SIZE VideoSize() const noexcept { return video_; }
   void SetTextureExtent(float u, float v) noexcept {
     extentU_ = u;
     extentV_ = v;
@@ -156,6 +166,8 @@ class CPlaneScene {
   // The placement of this frame's picture, worked out again only when what it is
   // made from changed.
   const Placement& LayOut(SIZE aspectRatio) noexcept;
+  // The placement of the frame as decoded over a target of `target`'s size.
+  Placement AsDecoded(SIZE target) const noexcept;
   // The quad's vertices for the placement: the part of the picture that shows,
   // its texels turned and mirrored.
   void MakeVertices(const Placement& placement) noexcept;

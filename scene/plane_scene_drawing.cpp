@@ -217,6 +217,38 @@ HRESULT CPlaneScene::RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, co
   return picture.Draw(device, placement, space, shader_.Get());
 }
 
+Placement CPlaneScene::AsDecoded(SIZE target) const noexcept {
+  Layout stretched;
+  stretched.fit = kFitStretch;
+  stretched.background = layout_.background;
+  const float heightPerWidth =
+      video_.cx > 0 && video_.cy > 0 ? static_cast<float>(video_.cy) / static_cast<float>(video_.cx) : 1.0f;
+  return Place(PlacementInput{target, target, video_, heightPerWidth, 0, stretched, 0});
+}
+
+HRESULT CPlaneScene::RenderAsDecoded(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE target) noexcept {
+  if (device == nullptr || texture == nullptr) return E_POINTER;
+  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+  const Placement placement = AsDecoded(target);
+  // The frames' vertices give way to these; the next frame makes its own again.
+  MakeVertices(placement);
+  placementKnown_ = false;
+  UploadVertices();
+  if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
+  FillAll(device);
+  return DrawQuad(device, texture);
+}
+
+HRESULT CPlaneScene::RenderAsDecoded(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
+                                     SIZE target) noexcept {
+  if (device == nullptr) return E_POINTER;
+  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+  const Placement placement = AsDecoded(target);
+  if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
+  FillAll(device);
+  return picture.Draw(device, placement, space, shader_.Get());
+}
+
 HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
                                        SIZE aspectRatio) noexcept {
   UprightDrawing drawing{};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scene/power_of_two.h"
+#include "scene/surface_read_lock.h"
 
 namespace vexturn::scene {
 namespace {
@@ -20,26 +21,6 @@ SIZE Padded(SIZE size, bool powerOfTwo) {
 }
 
 constexpr DWORD kPlaneSamplers[3] = {kLumaSampler, kCbSampler, kCrSampler};
-
-// A surface locked for reading for as long as this lives.
-class ReadLock {
- public:
-  explicit ReadLock(IDirect3DSurface9* surface) noexcept : surface_(surface) {
-    result_ = surface_->LockRect(&locked_, nullptr, D3DLOCK_READONLY);
-  }
-  ~ReadLock() {
-    if (SUCCEEDED(result_)) surface_->UnlockRect();
-  }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-  HRESULT Result() const noexcept { return result_; }
-  const D3DLOCKED_RECT& Locked() const noexcept { return locked_; }
-
- private:
-  IDirect3DSurface9* surface_;
-  D3DLOCKED_RECT locked_{};
-  HRESULT result_ = E_FAIL;
-};
 
 // A plane texture's level 0 locked for writing, its old contents discarded, for
 // as long as this lives.
@@ -140,13 +121,13 @@ HRESULT YuvPicture::Upload(IDirect3DSurface9* frame) noexcept {
   // A frame of another format than the planes were made for is not split.
   if (YuvFormatOf(description.Format) != format_) return D3DERR_INVALIDCALL;
 
-  const ReadLock source(frame);
+  const SurfaceReadLock source(frame);
   if (FAILED(source.Result())) return source.Result();
   DiscardLock planes[3];
   for (int plane = 0; plane < 3; ++plane) {
     if (const HRESULT hr = planes[plane].Lock(planes_[plane].Get()); FAILED(hr)) return hr;
   }
-  const FrameMemory memory{static_cast<const BYTE*>(source.Locked().pBits), source.Locked().Pitch, description.Height};
+  const FrameMemory memory{source.Bits(), source.Pitch(), description.Height};
   if (!SplitPlanes(format_, memory, video_, planes[0].Memory(), planes[1].Memory(), planes[2].Memory())) {
     return D3DERR_INVALIDCALL;
   }

@@ -6,8 +6,8 @@
 # Arguments are passed to the micro benchmark (Google Benchmark's flags), e.g.
 #   bash scripts/bench.sh --benchmark_repetitions=5
 # VEXTURN_BENCH_FRAMERATE=0, VEXTURN_BENCH_SCALE=0, VEXTURN_BENCH_FILEMEM=0 and
-# VEXTURN_BENCH_FILE=0 leave out the frame-rate part, the windows at once (the test
-# pattern; an H.264 file) and the real file.
+# VEXTURN_BENCH_FILE=0 and VEXTURN_BENCH_CAPTURE=0 leave out the frame-rate part, the
+# windows at once (the test pattern; an H.264 file), the real file and the captures.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need_packages cmake g++ make libbenchmark-dev valgrind
 mkdir -p "$VEXTURN_BUILD"
@@ -149,6 +149,13 @@ if [ "${VEXTURN_BENCH_FILE:-1}" != 0 ]; then
   log "a real file (Wine, Xvfb, H.264 through RenderFile): alternating runs"
   bash "$VEXTURN_ROOT/benchmarks/file/file.sh" | tee "$VEXTURN_BUILD/bench-file.txt"
   figure <"$VEXTURN_BUILD/bench-file/figures.txt" >/dev/null
+fi
+
+# --- what a capture costs (Wine, Xvfb, wined3d) ----------------------------------
+if [ "${VEXTURN_BENCH_CAPTURE:-1}" != 0 ]; then
+  log "captures (Wine, Xvfb, VexturnCapture timed by the player)"
+  bash "$VEXTURN_ROOT/benchmarks/capture/capture.sh" | tee "$VEXTURN_BUILD/bench-capture.txt"
+  figure <"$VEXTURN_BUILD/bench-capture/figures.txt" >/dev/null
 fi
 
 log "figures"

@@ -20,8 +20,8 @@ shift
 
 # What a caller's object needs, by architecture.
 declare -A needed=(
-  [win64]="LoadVexturn VexturnResize VexturnRepaint VexturnRotate VexturnSetLayout VexturnSetColorSpace"
-  [win32]="_LoadVexturn@20 _VexturnResize@8 _VexturnRepaint@4 _VexturnRotate@8 _VexturnSetLayout@8 _VexturnSetColorSpace@12"
+  [win64]="LoadVexturn VexturnResize VexturnRepaint VexturnRotate VexturnSetLayout VexturnSetColorSpace VexturnCapture"
+  [win32]="_LoadVexturn@20 _VexturnResize@8 _VexturnRepaint@4 _VexturnRotate@8 _VexturnSetLayout@8 _VexturnSetColorSpace@12 _VexturnCapture@12"
 )
 declare -A triple=([win64]=x86_64-w64-mingw32 [win32]=i686-w64-mingw32)
 declare -A machine=([win64]=x64 [win32]=x86)

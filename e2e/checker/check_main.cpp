@@ -55,6 +55,7 @@
 
 #include "bilinear_check.h"
 #include "bitmap.h"
+#include "capture_checks.h"
 #include "checker_arguments.h"
 #include "colour_checks.h"
 #include "colour_conversion.h"
@@ -375,27 +376,36 @@ int LastBuffer(const Case& c, const Outcome& expected) {
 // or ffmpeg's raw decode of the file: --source-yuv) with the colour space the library
 // must choose (the host's, else by the video's size), and against ffmpeg's own RGB
 // decode of the file where the case names one (--source-rgb).
-void CheckYuvColours(const Run& run, const Outcome& expected, const Bitmap& bitmap) {
+// The checker's own conversion of a YUV video's samples, upright at its size (empty
+// for an RGB one); `what` says what it is.
+Bitmap ExpectedConversion(const Run& run, const Outcome& expected, std::string& what) {
   const Case& c = run.c;
   const e2e::CheckerArguments& arguments = run.arguments;
   const e2e::ColourSpace space = e2e::ResolveColourSpace(c.colourSpace, c.video.width, c.video.height);
   e2e::YuvPicture source;
   std::string from;
   if (c.renderer == "scripted") {
+    if (!IsYuvFormat(c.format)) return Bitmap();
     source = e2e::ScriptedPatternYuv(c, LastBuffer(c, expected));
     from = "the scripted renderer's samples";
   } else if (!arguments.sourceYuvPath.empty()) {
     std::string error;
     if (!source.LoadRaw420(arguments.sourceYuvPath, c.video.width, c.video.height, error)) {
       Report(false, "the source's samples: " + error);
-      return;
+      return Bitmap();
     }
     from = "ffmpeg's raw decode of the file";
   }
-  if (!source.Empty()) {
-    Report(e2e::CheckFlatColours(expected, bitmap, e2e::ConvertedPicture(source, space), e2e::kColourBound,
-                                 "the checker's own " + e2e::ColourSpaceText(space) + " conversion of " + from));
-  }
+  if (source.Empty()) return Bitmap();
+  what = "the checker's own " + e2e::ColourSpaceText(space) + " conversion of " + from;
+  return e2e::ConvertedPicture(source, space);
+}
+
+void CheckYuvColours(const Run& run, const Outcome& expected, const Bitmap& bitmap) {
+  const e2e::CheckerArguments& arguments = run.arguments;
+  std::string what;
+  const Bitmap converted = ExpectedConversion(run, expected, what);
+  if (converted.Width() > 0) Report(e2e::CheckFlatColours(expected, bitmap, converted, e2e::kColourBound, what));
   if (arguments.sourceRgbPath.empty()) return;
   Bitmap decoded;
   std::string error;
@@ -447,6 +457,29 @@ void CheckDrawnBy(const Run& run, const Outcome& expected) {
   Report(e2e::CheckDrawingPath(frames, ways, expected, run.c.video, run.report.presented + run.report.repaintsDrawn));
 }
 
+// The player's captures (--capture), against what the checker knows of the same
+// moment: the screenshot, the RGB32 still, the scripted renderer's buffers, the
+// expected conversion of a YUV video (capture_checks.h).
+void CheckCaptureFiles(const Run& run, const Outcome& expected, const Bitmap* screenshot) {
+  const e2e::CheckerArguments& arguments = run.arguments;
+  const auto slash = arguments.bmpPath.find_last_of('/');
+  e2e::CaptureInputs inputs{run.c,     expected, run.report,
+                            slash == std::string::npos ? std::string(".") : arguments.bmpPath.substr(0, slash),
+                            arguments.referencePath.empty(), screenshot, nullptr, nullptr,
+                            "",         e2e::kCaptureFrameBound};
+  // A still is the video's picture only for an RGB32 file compared pixel for pixel.
+  const bool stillIsTheVideo = !arguments.referencePath.empty() && !arguments.scaled &&
+                               arguments.bilinearBound < 0 && arguments.sourceYuvPath.empty() &&
+                               run.references.source.Width() == run.c.video.width &&
+                               run.references.source.Height() == run.c.video.height &&
+                               arguments.referencePath.find("-h264") == std::string::npos;
+  if (stillIsTheVideo) inputs.still = &run.references.source;
+  const Bitmap converted = ExpectedConversion(run, expected, inputs.coloursWhat);
+  if (converted.Width() > 0) inputs.colours = &converted;
+  if (arguments.bilinearBound >= 0) inputs.frameBound = arguments.bilinearBound;
+  Report(e2e::CheckCaptures(inputs));
+}
+
 bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, std::string& error) {
   const Case& c = run.c;
   Outcome expected;
@@ -462,6 +495,7 @@ bool CheckPictureCase(const Run& run, const ScriptedPlan& plan, std::string& err
   const bool loaded = CheckScreenshots(run, expected, bitmap);
   if (plan.scripted) CheckScriptedPicture(run, plan, expected, loaded, bitmap);
   if (loaded && c.windows == 1) CheckYuvColours(run, expected, bitmap);
+  if (!c.captures.empty()) CheckCaptureFiles(run, expected, loaded ? &bitmap : nullptr);
   return true;
 }
 
@@ -499,7 +533,7 @@ int SelfTest() {
   std::printf("self-test of the colour conversion and the colour checks: %d failure(s)\n", colourFailures);
   const int all = colourFailures + e2e::SelfTest() + e2e::ScriptedReportSelfTest() + pixelFailures + e2e::CyclesSelfTest() +
                   layoutFailures + platformFailures + e2e::RequestStormSelfTest() + traceFailures +
-                  e2e::WindowCompareSelfTest();
+                  e2e::WindowCompareSelfTest() + e2e::CaptureChecksSelfTest();
   std::printf("self-test of the checker, every part: %d failure(s)\n", all);
   return all == 0 ? 0 : 1;
 }

@@ -160,6 +160,20 @@ bool ParseCase(const std::vector<std::string>& arguments, Case& c, std::string& 
     }
     const std::string& value = arguments[++i];
     bool ok = true;
+    if (name == "--capture") {
+      // Two values: WHAT@FRAME, then the file.
+      Case::Capture capture;
+      std::string what;
+      ok = i + 1 < arguments.size() && SplitAt(value, what, capture.frame) && (what == "picture" || what == "frame");
+      if (!ok) {
+        error = "cannot read --capture " + value;
+        return false;
+      }
+      capture.picture = what == "picture";
+      capture.file = arguments[++i];
+      c.captures.push_back(capture);
+      continue;
+    }
     if (name == "--rotation") {
       ok = ParseInt(value, c.rotation);
     } else if (name == "--close-window") {

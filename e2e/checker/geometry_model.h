@@ -95,6 +95,14 @@ struct Case {
   int minBuffers = 0;
   bool mixing = false;
   bool refuseRenderTargets = false;
+  // --capture picture|frame@F FILE: VexturnCapture before frame F, in the pause of
+  // a --pause at F; FILE as the player was given it.
+  struct Capture {
+    bool picture = true;
+    int frame = 0;
+    std::string file;
+  };
+  std::vector<Capture> captures;
 };
 
 // Parses the player's own options (the ones that matter here; others are ignored

@@ -99,6 +99,16 @@ void ReadLine(const std::string& line, PlayerReport& report) {
         {Field(line, "export"), ReadCount(Field(line, "calls")), ReadCount(Field(line, "worst_us")),
          ReadCount(Field(line, "slow"))});
   }
+  if (StartsWith(line, "capture ")) {
+    CaptureLine capture;
+    capture.frame = static_cast<int>(ReadCount(Field(line, "frame")));
+    capture.what = Field(line, "what");
+    capture.hr = std::strtoul(Field(line, "hr").c_str(), nullptr, 16);
+    capture.width = ReadCount(Field(line, "width"));
+    capture.height = ReadCount(Field(line, "height"));
+    capture.microseconds = std::atof(Field(line, "us").c_str());
+    report.captures.push_back(capture);
+  }
   ReadAllocationLine(line, report.allocations);
 }
 

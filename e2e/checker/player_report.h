@@ -99,6 +99,16 @@ struct RequestWorst {
   long slow = -1;     // calls above the player's 2 ms; -1: not a count
 };
 
+// "capture frame=F what=picture|frame hr=0x... width=W height=H us=U": one
+// VexturnCapture, in the order made.
+struct CaptureLine {
+  int frame = -1;
+  std::string what;
+  unsigned long hr = 0;
+  long width = 0, height = 0;
+  double microseconds = -1;
+};
+
 struct PlayerReport {
   bool haveLoad = false;
   unsigned long loadHr = 0;
@@ -117,6 +127,7 @@ struct PlayerReport {
   // of its own.
   std::vector<AllocationGroup> allocations;
   std::vector<RequestWorst> requestWorst;
+  std::vector<CaptureLine> captures;
 };
 
 // False when the file cannot be opened (the report is then empty).

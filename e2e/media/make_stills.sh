@@ -12,6 +12,7 @@
 #   checkerboard-640x480  one-pixel black-and-white checkerboard; rgb32, h264
 #   testcard-640x480      ffmpeg's test source with text at 22 and 11 pixels; rgb32, h264
 #   testcard-640x360      the same at 16:9, for the letterboxed case; rgb32
+#   testcard-321x241      the same at an odd size, for the captured frame; rgb32
 # rgb32: uncompressed 32-bit RGB in AVI, the exact pixels. h264: lossless H.264
 # (x264 at quantiser 0, 4:2:0, BT.601 limited range) in MP4, which the decoders hand
 # over as YV12: the chroma is halved, so those cases compare with the renderer's own
@@ -69,3 +70,4 @@ h264 checkerboard-640x480
 still testcard-640x480 640 480 "$(testcard 640 480)"
 h264 testcard-640x480
 still testcard-640x360 640 360 "$(testcard 640 360)"
+still testcard-321x241 321 241 "$(testcard 321 241)"

@@ -6,13 +6,15 @@
  * the picture with VexturnRotate and has it laid out above the margin on black
  * with VexturnSetLayout while the file plays, has the last frame drawn again with
  * VexturnRepaint once the stream has ended (as a host does on WM_PAINT while
- * nothing presents), and releases everything.
+ * nothing presents), captures what the window shows with VexturnCapture while the
+ * graph still runs, and releases everything.
  *
- *   vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]
+ *   vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp] [--capture FILE.bmp]
  *
  * It prints load_hr=0x... (LoadVexturn's answer), resize_hr=0x... (VexturnResize's),
  * rotate_hr=0x... (VexturnRotate's), layout_hr=0x... (VexturnSetLayout's),
- * repaint_hr=0x... (VexturnRepaint's) and, as
+ * repaint_hr=0x... (VexturnRepaint's), with --capture capture_hr=0x...
+ * (VexturnCapture's) and, as
  * its last line, end_hr=0x...: S_OK when every step succeeded and the file
  * played to its end. The exit code is 0 then.
  */
@@ -100,7 +102,25 @@ static HRESULT WaitForCompletion(IMediaEvent* events) {
   }
 }
 
-static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
+/* A packed DIB as VexturnCapture gives it, written as a BMP file: a
+   BITMAPFILEHEADER in front of the DIB as it came. Nonzero on success. */
+static int SaveDib(const BYTE* dib, const char* path) {
+  BITMAPINFOHEADER info;
+  BITMAPFILEHEADER header;
+  FILE* out;
+  int written;
+  memcpy(&info, dib, sizeof info);
+  memset(&header, 0, sizeof header);
+  header.bfType = 0x4D42; /* "BM" */
+  header.bfOffBits = sizeof header + sizeof info;
+  header.bfSize = header.bfOffBits + info.biSizeImage;
+  out = fopen(path, "wb");
+  if (out == NULL) return 0;
+  written = fwrite(&header, sizeof header, 1, out) == 1 && fwrite(dib, sizeof info + info.biSizeImage, 1, out) == 1;
+  return fclose(out) == 0 && written;
+}
+
+static int PlayFile(HWND window, const WCHAR* media, const char* screenshot, const char* capture) {
   IGraphBuilder* graph = NULL;
   IBaseFilter* vmr = NULL;
   IVMRFilterConfig9* config = NULL;
@@ -158,6 +178,15 @@ static int PlayFile(HWND window, const WCHAR* media, const char* screenshot) {
     printf("repaint_hr=0x%08lX\n", (unsigned long)hr);
   }
   if (SUCCEEDED(hr) && screenshot != NULL && !SaveClientScreenshot(window, screenshot)) hr = E_FAIL;
+  if (SUCCEEDED(hr) && capture != NULL) {
+    /* What the window shows, turned and laid out, as a packed 32-bit DIB that
+       the DLL allocated; the host frees it (CoTaskMemFree takes a null too). */
+    BYTE* dib = NULL;
+    hr = VexturnCapture(presenter, VEXTURN_CAPTURE_PICTURE, &dib);
+    printf("capture_hr=0x%08lX\n", (unsigned long)hr);
+    if (SUCCEEDED(hr) && !SaveDib(dib, capture)) hr = E_FAIL;
+    CoTaskMemFree(dib);
+  }
 
   /* Teardown: stop the graph, drop the host's reference to the presenter, then
      release the graph, which lets go of the renderer and, with it, the presenter. */
@@ -179,11 +208,14 @@ int main(int argc, char** argv) {
   WCHAR media[MAX_PATH];
   const char* file = NULL;
   const char* screenshot = NULL;
+  const char* capture = NULL;
   HWND window;
   int status, i;
   for (i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = argv[++i];
+    } else if (strcmp(argv[i], "--capture") == 0 && i + 1 < argc) {
+      capture = argv[++i];
     } else if (file == NULL) {
       file = argv[i];
     } else {
@@ -192,12 +224,12 @@ int main(int argc, char** argv) {
     }
   }
   if (file == NULL || MultiByteToWideChar(CP_ACP, 0, file, -1, media, MAX_PATH) == 0) {
-    fprintf(stderr, "usage: vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp]\n");
+    fprintf(stderr, "usage: vexturn-c-host MEDIA-FILE [--screenshot FILE.bmp] [--capture FILE.bmp]\n");
     return 2;
   }
   if (FAILED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED))) return 1;
   window = CreateVideoWindow();
-  status = window != NULL ? PlayFile(window, media, screenshot) : 1;
+  status = window != NULL ? PlayFile(window, media, screenshot, capture) : 1;
   /* The window goes after the graph: nothing presents into it any more. */
   if (window != NULL) DestroyWindow(window);
   CoUninitialize();

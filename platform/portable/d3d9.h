@@ -265,6 +265,8 @@ struct IDirect3DDevice9 : IUnknown {
                                                        IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) = 0;
   virtual HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                                   IDirect3DSurface9* dest, const POINT* destPoint) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                                        IDirect3DSurface9* destSurface) = 0;
   virtual HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                                                 IDirect3DSurface9* dest, const RECT* destRect,
                                                 D3DTEXTUREFILTERTYPE filter) = 0;

@@ -7,6 +7,9 @@
 
 constexpr DWORD AMCONTROL_USED = 0x00000001;
 constexpr DWORD AMCONTROL_COLORINFO_PRESENT = 0x00000080;
+constexpr HRESULT VFW_E_WRONG_STATE = MakeHresult(0x80040227u);
+// A bitmap's rows uncompressed.
+constexpr DWORD BI_RGB = 0;
 
 enum PIN_DIRECTION { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 };
 
@@ -73,5 +76,6 @@ struct IBaseFilter : IUnknown {
   ~IBaseFilter() = default;
 };
 
-// Frees memory that COM's task allocator handed out; a portable build links its own.
+// COM's task allocator; a portable build links its own.
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
 void WINAPI CoTaskMemFree(void* block);

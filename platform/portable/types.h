@@ -22,6 +22,8 @@ using FLOAT = float;
 using DWORD_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
+using SIZE_T = std::size_t;
+using ULONGLONG = std::uint64_t;
 using REFERENCE_TIME = std::int64_t;
 using D3DCOLOR = DWORD;
 
@@ -81,6 +83,7 @@ constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002u);
 constexpr HRESULT E_NOTIMPL = MakeHresult(0x80004001u);
 constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000Eu);
+constexpr HRESULT E_PENDING = MakeHresult(0x8000000Au);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -97,3 +100,7 @@ struct IUnknown {
 // The two window functions the system uses; a portable build links its own.
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI GetClientRect(HWND window, RECT* rect);
+
+// The two clock functions the system uses; a portable build links its own.
+void WINAPI Sleep(DWORD milliseconds);
+ULONGLONG WINAPI GetTickCount64();

@@ -2,6 +2,8 @@
 // the checks between options and the defaults that follow from others.
 #include "cli/command_line.h"
 
+#include <cstring>
+
 #include "cli/option_table.h"
 #include "graph/test_pattern.h"
 #include "graph/video_formats.h"
@@ -100,6 +102,10 @@ bool FinishOptions(Options& options, std::string& error) {
     error = "--color-space is vexturn's (--presenter vexturn)";
     return false;
   }
+  if (!options.captures.empty() && options.presenter != PresenterKind::Vexturn) {
+    error = "--capture is vexturn's (--presenter vexturn)";
+    return false;
+  }
   if (options.sourceRectGiven && options.presenter != PresenterKind::Builtin) {
     error = "--source-rect is the renderer's own presenter's (--presenter builtin)";
     return false;
@@ -158,14 +164,17 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::stri
     }
     const OptionRow* const row = FindOption(name);
     // An unknown name is read as one with a value, so that its value is not taken
-    // for the next option.
+    // for the next option. An argument shown as two words ("WHAT@FRAME FILE.bmp")
+    // takes two values, handed on with a newline between them.
     std::string value;
     if (row == nullptr || row->argument != nullptr) {
-      if (i + 1 >= argc) {
+      const bool twoValues = row != nullptr && std::strchr(row->argument, ' ') != nullptr;
+      if (i + (twoValues ? 2 : 1) >= argc) {
         error = "missing value for " + name;
         return false;
       }
       value = argv[++i];
+      if (twoValues) value += '\n' + std::string(argv[++i]);
     }
     if (row == nullptr) {
       error = "unknown option " + name;

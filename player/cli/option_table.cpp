@@ -330,6 +330,23 @@ const OptionRow kOptions[] = {
        options.colourSpaces.push_back(event);
        return true;
      }},
+    {"--capture", "picture|frame@FRAME FILE.bmp",
+     "VexturnCapture before FRAME (in the pause of a --pause at that\n"
+     "frame), the DIB written to FILE.bmp (repeatable); prints\n"
+     "capture frame=F what=W hr=0x... width=W height=H us=U",
+     [](const std::string& value, Options& options) {
+       const auto newline = value.find('\n');
+       CaptureEvent event;
+       std::string what;
+       if (newline == std::string::npos || !SplitAt(value.substr(0, newline), what, event.frame) ||
+           !Choose<UINT32>(what, event.what, {{"picture", VEXTURN_CAPTURE_PICTURE}, {"frame", VEXTURN_CAPTURE_FRAME}})) {
+         return false;
+       }
+       event.file = value.substr(newline + 1);
+       if (event.file.empty()) return false;
+       options.captures.push_back(event);
+       return true;
+     }},
     {"--repaint", nullptr,
      "VexturnRepaint on WM_PAINT and after every resize, turn,\n"
      "layout and colour space",

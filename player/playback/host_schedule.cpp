@@ -1,12 +1,13 @@
 // Running the host's schedule: its resizes, margin requests, turns, layouts,
-// colour spaces, graph and window actions and repaints, each before the frame it
-// names.
+// colour spaces, captures, graph and window actions and repaints, each before the
+// frame it names.
 #include "playback/host_schedule.h"
 
 #include <cstdio>
 
 #include "common/com_ref.h"
 #include "common/log.h"
+#include "playback/capture_file.h"
 #include "graph/vmr9_graph.h"
 #include "stand_ins/presenter_tap.h"
 #include "window/screenshot.h"
@@ -84,6 +85,9 @@ bool HostSchedule::HasEvents(int frame) const {
     if (event.frame == frame) return true;
   }
   for (const auto& event : options_.colourSpaces) {
+    if (event.frame == frame) return true;
+  }
+  for (const auto& event : options_.captures) {
     if (event.frame == frame) return true;
   }
   return false;
@@ -175,11 +179,32 @@ bool HostSchedule::RunEvents(int frame) {
       ok = false;
     }
   }
+  // The captures see what the frames and requests so far have left on screen; those
+  // of a pause's frame are made in the pause.
+  if (!CapturesInPause(frame)) RunCaptures(frame);
   // The graph and window actions last: a stop, a pause or a seek takes the state
   // that the resizes and requests above have left.
   ok = RunActions(frame) && ok;
   if (!ok) failed_ = true;
   return ok;
+}
+
+bool HostSchedule::CapturesInPause(int frame) const {
+  for (const auto& event : options_.actions) {
+    if (event.action == HostAction::Pause && event.frame == frame) return true;
+  }
+  return false;
+}
+
+void HostSchedule::RunCaptures(int frame) {
+  for (const auto& event : options_.captures) {
+    if (event.frame != frame) continue;
+    const CaptureResult result = CaptureToFile(library_, allocator_, event.what, event.file);
+    std::printf("capture frame=%d what=%s hr=%s width=%ld height=%ld us=%.0f\n", frame,
+                event.what == VEXTURN_CAPTURE_FRAME ? "frame" : "picture", HexResult(result.hr).c_str(), result.width,
+                result.height, result.microseconds);
+    std::fflush(stdout);
+  }
 }
 
 bool HostSchedule::ResizesInPause(int frame) const {
@@ -244,14 +269,18 @@ bool HostSchedule::RunActions(int frame) {
         break;
       case HostAction::Pause:
         hr = graph_ != nullptr ? graph_->Pause() : E_UNEXPECTED;
-        if (SUCCEEDED(hr) && ResizesInPause(frame)) {
+        if (SUCCEEDED(hr) && (ResizesInPause(frame) || CapturesInPause(frame))) {
           // A renderer may present one more frame as it pauses: it is on screen
           // before the window changes. From then on nothing presents, and what the
           // window shows after the resize is the presenter's repaint of the last frame.
           SleepPumping(kPauseSettleMs);
+        }
+        if (SUCCEEDED(hr) && ResizesInPause(frame)) {
           ok = RunResizes(frame, true) && ok;
           if (!options_.screenshot.empty()) ok = SaveShownScreenshot(window_, options_.screenshot) && ok;
         }
+        // The captures of the pause see the picture the screenshot saw.
+        if (SUCCEEDED(hr)) RunCaptures(frame);
         if (SUCCEEDED(hr)) {
           SleepPumping(static_cast<DWORD>(event.seconds * 1000.0));
           hr = graph_->Resume();

@@ -1,6 +1,7 @@
 // The host's own doings before given frames: resizing its window, sending margin
 // requests (VexturnResize), turns (VexturnRotate), layouts (VexturnSetLayout) and
-// colour spaces (VexturnSetColorSpace),
+// colour spaces (VexturnSetColorSpace) and captures (VexturnCapture, the DIB
+// written to a file),
 // the everyday actions on its graph and its window (stop and run, pause, seek to
 // the start, minimise, destroy the window), and with --repaint having the presenter
 // draw its last frame again (VexturnRepaint) on WM_PAINT and after every resize,
@@ -88,6 +89,11 @@ class HostSchedule final : public FrameGate {
   // there was one. `ok` turns false if one failed.
   bool RunLayouts(int frame, bool& ok);
   bool ResizesInPause(int frame) const;
+  // Whether a pause comes before `frame`: its captures are made in the pause.
+  bool CapturesInPause(int frame) const;
+  // VexturnCapture for each --capture of `frame`, each answer printed as
+  // "capture frame=F what=W hr=0x... width=W height=H us=U".
+  void RunCaptures(int frame);
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;
   Vmr9Graph* graph_ = nullptr;

@@ -65,6 +65,14 @@ struct ColourSpaceEvent {
   int frame = 0;
 };
 
+// --capture picture|frame@FRAME FILE.bmp: VexturnCapture before that frame (in the
+// pause when a --pause comes at the same frame), the DIB written to FILE.
+struct CaptureEvent {
+  UINT32 what = VEXTURN_CAPTURE_PICTURE;
+  int frame = 0;
+  std::string file;
+};
+
 enum class RendererKind { Vmr9, Scripted, None };
 // Who shows the frames on the system's renderer: vexturn.dll, the renderer's own
 // windowless presenter, or the player's null presenter (surfaces, no drawing).
@@ -96,6 +104,7 @@ struct Options {
   bool colourSpaceGiven = false;
   ColourSpaceArg colourSpace;
   std::vector<ColourSpaceEvent> colourSpaces;  // VexturnSetColorSpace before given frames
+  std::vector<CaptureEvent> captures;          // VexturnCapture before given frames
   bool repaint = false;  // VexturnRepaint on WM_PAINT and after every resize, turn, layout and colour space
   // The window's thread calls every request export about once a millisecond while
   // the frames are presented, timing each call (playback/request_storm.h).

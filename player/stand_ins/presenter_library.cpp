@@ -22,11 +22,13 @@ bool PresenterLibrary::Load(const std::string& path, std::string& error) {
       reinterpret_cast<void*>(GetProcAddress(module_, "VexturnSetLayout")));
   setColorSpace_ = reinterpret_cast<VexturnSetColorSpaceFunction>(
       reinterpret_cast<void*>(GetProcAddress(module_, "VexturnSetColorSpace")));
+  capture_ =
+      reinterpret_cast<VexturnCaptureFunction>(reinterpret_cast<void*>(GetProcAddress(module_, "VexturnCapture")));
   if (load_ == nullptr || resize_ == nullptr || repaint_ == nullptr || rotate_ == nullptr || setLayout_ == nullptr ||
-      setColorSpace_ == nullptr) {
+      setColorSpace_ == nullptr || capture_ == nullptr) {
     error = path +
-            " does not export LoadVexturn, VexturnResize, VexturnRepaint, VexturnRotate, VexturnSetLayout and"
-            " VexturnSetColorSpace by name";
+            " does not export LoadVexturn, VexturnResize, VexturnRepaint, VexturnRotate, VexturnSetLayout,"
+            " VexturnSetColorSpace and VexturnCapture by name";
     return false;
   }
   return true;
@@ -55,6 +57,10 @@ HRESULT PresenterLibrary::SetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32
   return setColorSpace_(allocator, matrix, range);
 }
 
+HRESULT PresenterLibrary::Capture(IVMRSurfaceAllocator9* allocator, UINT32 what, BYTE** dib) const {
+  return capture_(allocator, what, dib);
+}
+
 void PresenterLibrary::Unload() {
   if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
@@ -64,6 +70,7 @@ void PresenterLibrary::Unload() {
   rotate_ = nullptr;
   setLayout_ = nullptr;
   setColorSpace_ = nullptr;
+  capture_ = nullptr;
 }
 
 }  // namespace play

@@ -22,6 +22,7 @@ class PresenterLibrary {
   HRESULT Rotate(IVMRSurfaceAllocator9* allocator, int rotation) const;
   HRESULT SetLayout(IVMRSurfaceAllocator9* allocator, const VexturnLayout& layout) const;
   HRESULT SetColorSpace(IVMRSurfaceAllocator9* allocator, UINT32 matrix, UINT32 range) const;
+  HRESULT Capture(IVMRSurfaceAllocator9* allocator, UINT32 what, BYTE** dib) const;
   // Unloads the DLL; only once nothing of it is alive any more.
   void Unload();
 
@@ -33,6 +34,7 @@ class PresenterLibrary {
   VexturnRotateFunction rotate_ = nullptr;
   VexturnSetLayoutFunction setLayout_ = nullptr;
   VexturnSetColorSpaceFunction setColorSpace_ = nullptr;
+  VexturnCaptureFunction capture_ = nullptr;
 };
 
 }  // namespace play

@@ -64,8 +64,8 @@ media=h264-640x360.mp4
 bash "$VEXTURN_ROOT/e2e/media/make_media.sh" "$e2e_work/media" "$media"
 declare -A toolchain=([win64]=mingw64 [win32]=mingw32)
 declare -A host_triple=([win64]=x86_64-w64-mingw32 [win32]=i686-w64-mingw32)
-declare -A host_asks=([win64]="LoadVexturn VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout"
-  [win32]="_LoadVexturn@20 _VexturnRepaint@4 _VexturnResize@8 _VexturnRotate@8 _VexturnSetLayout@8")
+declare -A host_asks=([win64]="LoadVexturn VexturnCapture VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout"
+  [win32]="_LoadVexturn@20 _VexturnCapture@12 _VexturnRepaint@4 _VexturnResize@8 _VexturnRotate@8 _VexturnSetLayout@8")
 for arch in win64 win32; do
   host_build="$work/c-host/$arch"
   mkdir -p "$work/c-host"
@@ -107,7 +107,7 @@ for arch in win64 win32; do
   host_object="$host_build/CMakeFiles/vexturn-c-host.dir/main.c.obj"
   asked="$("${host_triple[$arch]}-nm" -u "$host_object" | awk '{print $2}' | grep -i vexturn | sort | tr '\n' ' ')"
   imported="$(pe_imports_from "$host_build/vexturn-c-host.exe" vexturn.dll | tr '\n' ' ')"
-  if [ "$asked" = "${host_asks[$arch]} " ] && [ "$imported" = "LoadVexturn VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout " ]; then
+  if [ "$asked" = "${host_asks[$arch]} " ] && [ "$imported" = "LoadVexturn VexturnCapture VexturnRepaint VexturnResize VexturnRotate VexturnSetLayout " ]; then
     echo "ok $arch: the C host asks for ${asked% } and imports ${imported% } from vexturn.dll"
   else
     echo "FAIL $arch: the C host asks for [${asked% }] and imports [${imported% }] from vexturn.dll"
@@ -117,17 +117,21 @@ for arch in win64 win32; do
   # VexturnRotate to 270 and VexturnSetLayout (the area above the margin, black)
   # during playback, in an 800x600 client area, and a repaint after the end of the
   # stream; the file's frames are 640x360. The bands and the margin strip are
-  # judged against black, the picture's aspect above the margin.
+  # judged against black, the picture's aspect above the margin. Its capture of the
+  # picture, made after the screenshot while the graph still runs, is the
+  # screenshot exactly (the back buffer is the client area).
   for d3d9 in $d3d9_list; do
     key="$arch"
     [ "$d3d9" = dxvk ] && key="dxvk-$arch"
     bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --arch "$arch" --d3d9 "$d3d9" --dxvk "$dxvk_dir" \
       --make-prefix >/dev/null || { status=1; continue; }
+    capture="$e2e_work/cases/$key/c-host/capture.bmp"
     bash "$VEXTURN_ROOT/e2e/run_case.sh" --work "$e2e_work" --checker "$e2e_work/vexturn-e2e-check" --arch "$arch" \
       --d3d9 "$d3d9" --name c-host --exe "$host_build/vexturn-c-host.exe" \
+      --check --window-reference --check "$capture" --check --window-levels --check 0 \
       --model "--rotation 90 --margin 48 --margin-request 64@1 --rotate 270@1 --layout margin=fit,background=000000@1 --window 800x600 --video 640x360 --frames 30 --fps 15" \
-      -- "$(e2e_windows_path "$e2e_work/media/$media")" || status=1
-    for call in resize rotate layout repaint; do
+      -- "$(e2e_windows_path "$e2e_work/media/$media")" --capture "$(e2e_windows_path "$capture")" || status=1
+    for call in resize rotate layout repaint capture; do
       tr -d '\r' <"$e2e_work/cases/$key/c-host/player.out" | grep -qx "${call}_hr=0x00000000" ||
         { echo "FAIL $key: the C host's ${call}_hr is not 0x00000000"; status=1; }
     done

@@ -4,10 +4,8 @@
 // fake holds a caller to where those two are kinder.
 #include <gtest/gtest.h>
 
-#include "platform/com_ptr.h"
-#include "tests/fakes/fake_direct3d.h"
+#include "tests/fake_rules/fake_device_test.h"
 #include "tests/fakes/renderer_session.h"
-#include "tests/support/platform_test.h"
 
 namespace vexturn::testing {
 namespace {
@@ -59,37 +57,11 @@ TEST(SurfaceLayoutTest, PitchAndPlanesAreWhereDirect3D9PutsThem) {
   }
 }
 
-class FakeDirect3DMemoryTest : public PlatformTest {
+class FakeDirect3DMemoryTest : public FakeDeviceTest {
  protected:
-  void SetUp() override {
-    direct3d = platform.Make<fakes::FakeDirect3D>();
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.Windowed = TRUE;
-    parameters.hDeviceWindow = platform.AddWindow(RECT{0, 0, 64, 64});
-    IDirect3DDevice9* made = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, parameters.hDeviceWindow, 0, &parameters, &made), S_OK);
-    device = static_cast<FakeDevice*>(made);
-  }
-  void TearDown() override {
-    device->Release();
-    direct3d->Release();
-    PlatformTest::TearDown();
-  }
-
-  ComPtr<IDirect3DSurface9> Offscreen(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool) {
-    ComPtr<IDirect3DSurface9> surface;
-    EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, format, pool, surface.ReleaseAndGetAddressOf(), nullptr),
-              S_OK);
-    return surface;
-  }
   ComPtr<IDirect3DTexture9> Texture(DWORD usage, D3DFORMAT format, D3DPOOL pool) {
-    ComPtr<IDirect3DTexture9> texture;
-    EXPECT_EQ(device->CreateTexture(16, 8, 1, usage, format, pool, texture.ReleaseAndGetAddressOf(), nullptr), S_OK);
-    return texture;
+    return FakeDeviceTest::Texture(16, 8, usage, format, pool);
   }
-
-  fakes::FakeDirect3D* direct3d = nullptr;
-  FakeDevice* device = nullptr;
 };
 
 struct LockCase {

@@ -87,11 +87,12 @@ bool Within(const RECT& area, UINT width, UINT height) {
 
 }  // namespace
 
-FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter)
+FakeDevice::FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter,
+                       D3DFORMAT backBufferFormat)
     : FakeCom("device"),
       window_(window),
       adapter_(adapter),
-      backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, D3DFMT_X8R8G8B8,
+      backBuffer_(FakePlatform::Current().Make<FakeSurface>(this, backBufferWidth, backBufferHeight, backBufferFormat,
                                                             nullptr, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET)) {
   // The back buffer is render target 0 from the start: the device holds one
   // reference as its own and one as the bound target.
@@ -364,8 +365,63 @@ HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     FakePlatform::Current().ReportViolation(std::string("StretchRect ") + broken);
     return D3DERR_INVALIDCALL;
   }
+  // Only a plain copy moves bytes: one format, one size, no filtering. A scaled
+  // or converting blit leaves the destination's bytes as they were, since what
+  // a device's filter or conversion gives is not the fakes' to say; tests see
+  // such a blit in `stretches`.
+  auto* const from = static_cast<FakeSurface*>(source);
+  auto* const to = static_cast<FakeSurface*>(dest);
+  const bool sameSize = sourceArea.right - sourceArea.left == destArea.right - destArea.left &&
+                        sourceArea.bottom - sourceArea.top == destArea.bottom - destArea.top;
+  if (keepsPixels && from->Format() == to->Format() && sameSize &&
+      (filter == D3DTEXF_NONE || filter == D3DTEXF_POINT)) {
+    CopyArea(from->Layout(), from->Memory().data(), from->Format(), from->Width(), from->Height(), sourceArea,
+             to->Layout(), to->Memory().data(), to->Width(), to->Height(), POINT{destArea.left, destArea.top});
+  }
   stretches.push_back({source, dest, sourceRect != nullptr, destRect != nullptr, filter, sourceArea, destArea});
   return S_OK;
+}
+
+HRESULT FakeDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) {
+  if (const auto failed = Enter("GetRenderTargetData", Describe(renderTarget) + "," + Describe(destSurface),
+                                D3DERR_DEVICELOST)) {
+    return *failed;
+  }
+  CheckSurface("GetRenderTargetData", renderTarget);
+  CheckSurface("GetRenderTargetData", destSurface);
+  if (const char* const broken = BrokenRenderTargetDataRule(renderTarget, destSurface)) {
+    FakePlatform::Current().ReportViolation(std::string("GetRenderTargetData ") + broken);
+    return D3DERR_INVALIDCALL;
+  }
+  auto* const from = static_cast<FakeSurface*>(renderTarget);
+  auto* const to = static_cast<FakeSurface*>(destSurface);
+  const RECT whole{0, 0, static_cast<LONG>(from->Width()), static_cast<LONG>(from->Height())};
+  CopyArea(from->Layout(), from->Memory().data(), from->Format(), from->Width(), from->Height(), whole, to->Layout(),
+           to->Memory().data(), to->Width(), to->Height(), POINT{0, 0});
+  renderTargetReads.push_back({renderTarget, destSurface});
+  return S_OK;
+}
+
+// Direct3D 9's rules for GetRenderTargetData, as its documentation gives them.
+// Measured under Wine: its own Direct3D 9 also copies from surfaces that are no
+// render target, between sizes and formats and into the default pool, and
+// refuses a locked destination; DXVK refuses sizes, formats and pools that
+// differ but reads any default-pool surface and writes into a locked one. Both
+// read inside a scene, which the documentation does not forbid.
+const char* FakeDevice::BrokenRenderTargetDataRule(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) const {
+  const auto* const from = dynamic_cast<FakeSurface*>(renderTarget);
+  const auto* const to = dynamic_cast<FakeSurface*>(dest);
+  if (from == nullptr || to == nullptr) return "without a render target or a destination";
+  if (from->Gone() || to->Gone()) return "with a released surface";
+  if ((from->Usage() & D3DUSAGE_RENDERTARGET) == 0 || from->Pool() != D3DPOOL_DEFAULT) {
+    return "from a surface that is not a render target";
+  }
+  if (to->Pool() != D3DPOOL_SYSTEMMEM) return "into a surface outside the system-memory pool";
+  if (from->Width() != to->Width() || from->Height() != to->Height()) return "between sizes";
+  if (from->Format() != to->Format()) return "between formats";
+  if (from->Locked() || to->Locked()) return "with a locked surface";
+  if (BytesPerPixel(from->Format()) == 0) return "of a format the fake cannot lay out";
+  return nullptr;
 }
 
 // Direct3D 9's rules for StretchRect, as its documentation gives them.
@@ -543,6 +599,22 @@ HRESULT FakeDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
       const RECT clipped{std::max(rects[i].x1, left), std::max(rects[i].y1, top), std::min(rects[i].x2, right),
                          std::min(rects[i].y2, bottom)};
       if (clipped.left < clipped.right && clipped.top < clipped.bottom) record.areas.push_back(clipped);
+    }
+  }
+  // The target's memory takes the colour, packed as its format packs it. Formats
+  // the fakes do not pack keep their bytes; so does every draw, whose pixels are
+  // the shader's and the sampler's to say: tests see draws in `draws`.
+  auto* const target = dynamic_cast<FakeSurface*>(boundTarget_);
+  const std::optional<std::uint32_t> pixel =
+      target != nullptr ? PackedColour(target->Format(), color) : std::optional<std::uint32_t>{};
+  if (keepsPixels && (flags & D3DCLEAR_TARGET) != 0 && pixel && !target->Locked()) {
+    for (const RECT& area : record.areas) {
+      const RECT clipped{std::max(area.left, LONG{0}), std::max(area.top, LONG{0}),
+                         std::min(area.right, static_cast<LONG>(target->Width())),
+                         std::min(area.bottom, static_cast<LONG>(target->Height()))};
+      if (clipped.left < clipped.right && clipped.top < clipped.bottom) {
+        FillArea(target->Layout(), target->Memory().data(), target->Format(), clipped, *pixel);
+      }
     }
   }
   clearsDone.push_back(record);

@@ -89,6 +89,11 @@ struct ClearRecord {
   D3DCOLOR colour;
 };
 
+struct RenderTargetDataRecord {
+  IDirect3DSurface9* renderTarget;
+  IDirect3DSurface9* dest;
+};
+
 struct StretchRecord {
   IDirect3DSurface9* source;
   IDirect3DSurface9* dest;
@@ -103,7 +108,10 @@ class FakeDirect3D;
 
 class FakeDevice : public FakeCom<IDirect3DDevice9> {
  public:
-  FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter);
+  // The back buffer takes `backBufferFormat`: the desktop's format where the
+  // device was asked for D3DFMT_UNKNOWN, as a windowed device takes it.
+  FakeDevice(HWND window, UINT backBufferWidth, UINT backBufferHeight, UINT adapter,
+             D3DFORMAT backBufferFormat = D3DFMT_X8R8G8B8);
 
   // --- knobs --------------------------------------------------------------
   DWORD textureCaps = 0;
@@ -117,6 +125,11 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // pitch stays a multiple of 4): a pitch larger than the width, as drivers that
   // align rows further hand out.
   UINT lockPitchPadding = 0;
+  // Whether Clear and a plain StretchRect write the target's memory, for a test
+  // that reads back what was drawn (a capture). Off, they only record: a frame
+  // then costs no pass over the back buffer's bytes, which the stress run and the
+  // fuzzer, a hundred thousand frames, would feel.
+  bool keepsPixels = false;
   // The chroma rows of a 4:2:0 surface of odd height: Wine's Direct3D 9 by default.
   OddChromaRows oddChromaRows = OddChromaRows::kRoundDown;
   // The Direct3D object that made the device: the conversions it answers for.
@@ -139,6 +152,7 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   std::vector<ClearRecord> clearsDone;
   std::vector<LockRecord> locks;
   std::vector<UpdateRecord> updates;
+  std::vector<RenderTargetDataRecord> renderTargetReads;  // GetRenderTargetData calls that copied
   std::vector<PixelConstantRecord> pixelConstantsSet;
   std::vector<FakeSurface*> offscreenSurfacesCreated;
   std::vector<FakeTexture*> texturesCreated;
@@ -203,6 +217,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
                                                IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) override;
   HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                           const POINT* destPoint) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                                IDirect3DSurface9* destSurface) override;
   HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
   HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
@@ -243,6 +259,8 @@ class FakeDevice : public FakeCom<IDirect3DDevice9> {
   // Which of Direct3D 9's rules for StretchRect a call breaks, or null.
   const char* BrokenStretchRule(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter) const;
+  // Which of Direct3D 9's rules for GetRenderTargetData a call breaks, or null.
+  const char* BrokenRenderTargetDataRule(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) const;
   // Which of Direct3D 9's rules for UpdateSurface a call breaks, or null.
   const char* BrokenUpdateRule(IDirect3DSurface9* source, const RECT& sourceArea, IDirect3DSurface9* dest,
                                const POINT& destPoint) const;

@@ -77,12 +77,16 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
   if (!client) return D3DERR_INVALIDCALL;
   const UINT width = WindowedBackBufferSide(parameters->BackBufferWidth, client->right - client->left);
   const UINT height = WindowedBackBufferSide(parameters->BackBufferHeight, client->bottom - client->top);
-  FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, adapter);
+  // A windowed device asked for D3DFMT_UNKNOWN takes the desktop's format.
+  const D3DFORMAT format =
+      parameters->BackBufferFormat == D3DFMT_UNKNOWN ? displayFormat : parameters->BackBufferFormat;
+  FakeDevice* const made = FakePlatform::Current().Make<FakeDevice>(window, width, height, adapter, format);
   made->textureCaps = deviceTextureCaps;
   made->devCaps2 = deviceDevCaps2;
   made->stretchRectFilterCaps = deviceStretchRectFilterCaps;
   made->caps2 = deviceCaps2;
   made->lockPitchPadding = deviceLockPitchPadding;
+  made->keepsPixels = deviceKeepsPixels;
   made->oddChromaRows = deviceOddChromaRows;
   made->direct3d = this;
   made->displayFormat = displayFormat;

@@ -41,6 +41,7 @@ class FakeDirect3D : public FakeCom<IDirect3D9> {
   DWORD deviceStretchRectFilterCaps = 0;
   DWORD deviceCaps2 = D3DCAPS2_DYNAMICTEXTURES;
   UINT deviceLockPitchPadding = 0;
+  bool deviceKeepsPixels = false;
   OddChromaRows deviceOddChromaRows = OddChromaRows::kRoundDown;
   // CheckDeviceFormat's answer for a (usage, resource type, format), over the
   // default one (see DefaultFormatAnswer).

@@ -4,6 +4,7 @@
 // through FakePlatform::Current().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -119,6 +120,19 @@ class FakePlatform {
   void RecordDirect3D(FakeDirect3D* direct3d);
   std::function<void(FakeDirect3D&)> onDirect3DCreated;
 
+  // --- the clock ------------------------------------------------------------
+  // Sleep really waits and GetTickCount64 reads a steady clock (a bounded wait
+  // is tested against a real second thread); both count their calls.
+  int SleepCalls() const { return sleepCalls_.load(); }
+  int TickCountReads() const { return tickCountReads_.load(); }
+  // Runs inside every Sleep, on the sleeping thread, with the milliseconds
+  // asked and the call's number (1-based), before it waits: a test frees a lock
+  // there, or holds one, at a point of the wait it chooses. Null: none.
+  void SetSleepHook(std::function<void(DWORD milliseconds, int call)> hook);
+  // Called by Sleep and GetTickCount64.
+  void EnterSleep(DWORD milliseconds);
+  void CountTickCountRead() { ++tickCountReads_; }
+
   std::recursive_mutex& mutex() const { return mutex_; }
 
  private:
@@ -137,6 +151,9 @@ class FakePlatform {
   std::uintptr_t nextWindow_ = 0x1000;
   std::vector<FakeDirect3D*> direct3dObjects_;
   bool direct3dCreateFails_ = false;
+  std::atomic<int> sleepCalls_{0};
+  std::atomic<int> tickCountReads_{0};
+  std::function<void(DWORD, int)> sleepHook_;
 };
 
 // Renders a pointer for the call log.

@@ -2,20 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 namespace vexturn::fakes {
 
 namespace {
-
-// The blocks handed out and not yet destroyed, by address: what CoTaskMemFree
-// may be given.
-std::mutex blocksMutex;
-std::map<const void*, FakeFormatBlock*>& Blocks() {
-  static std::map<const void*, FakeFormatBlock*> blocks;
-  return blocks;
-}
 
 std::vector<BYTE> BlockWithFlags(ULONG size, std::size_t flagsOffset, DWORD flags) {
   std::vector<BYTE> bytes(size, BYTE{0xCD});
@@ -35,16 +25,6 @@ FakeConnection VideoInfoConnection(DWORD bytesAtFlags) {
   return {kFormatVideoInfo, BlockWithFlags(88, offsetof(VIDEOINFOHEADER2, dwControlFlags), bytesAtFlags), false};
 }
 
-FakeFormatBlock::FakeFormatBlock(std::vector<BYTE> bytes) : FakeObject("format block"), bytes_(std::move(bytes)) {
-  const std::lock_guard hold(blocksMutex);
-  if (!bytes_.empty()) Blocks()[bytes_.data()] = this;
-}
-
-FakeFormatBlock::~FakeFormatBlock() {
-  const std::lock_guard hold(blocksMutex);
-  if (!bytes_.empty()) Blocks().erase(bytes_.data());
-}
-
 HRESULT FakeInputPin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
   if (type == nullptr) return E_POINTER;
   *type = AM_MEDIA_TYPE{};
@@ -55,7 +35,7 @@ HRESULT FakeInputPin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
   const FakeConnection& connection = **connection_;
   type->formattype = connection.formatType;
   if (!connection.format.empty()) {
-    FakeFormatBlock* const block = FakePlatform::Current().Make<FakeFormatBlock>(connection.format);
+    TaskMemoryBlock* const block = HandOutTaskMemory(connection.format);
     type->pbFormat = block->Data();
     type->cbFormat = static_cast<ULONG>(connection.format.size());
   }
@@ -98,21 +78,3 @@ void FakePinEnumerator::OnFinalRelease() {
 }
 
 }  // namespace vexturn::fakes
-
-// COM's task allocator, as far as the renderer's pin hands out its memory.
-void WINAPI CoTaskMemFree(void* block) {
-  using vexturn::fakes::FakePlatform;
-  if (block == nullptr) return;
-  vexturn::fakes::FakeFormatBlock* found = nullptr;
-  {
-    const std::lock_guard hold(vexturn::fakes::blocksMutex);
-    const auto entry = vexturn::fakes::Blocks().find(block);
-    if (entry != vexturn::fakes::Blocks().end()) found = entry->second;
-  }
-  FakePlatform::Current().Note("CoTaskMemFree", found);
-  if (found == nullptr) {
-    FakePlatform::Current().ReportViolation("CoTaskMemFree of memory the fakes did not hand out");
-    return;
-  }
-  found->Free();
-}

@@ -1,13 +1,13 @@
 // The fake renderer filter's pins: its input pin, whose connection type a test
 // sets, the enumerator that lists it, and the format blocks the pin hands out,
-// which the caller must give back with CoTaskMemFree (each block is a counted
-// object: one left over, or freed twice, shows in the leak report).
+// which the caller must give back with CoTaskMemFree (see task_memory.h).
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "tests/fakes/fake_object.h"
+#include "tests/fakes/task_memory.h"
 
 namespace vexturn::fakes {
 
@@ -26,18 +26,6 @@ struct FakeConnection {
 // whole struct unless given); a VIDEOINFOHEADER block, its flags' place filled.
 FakeConnection VideoInfo2Connection(DWORD controlFlags, ULONG size = sizeof(VIDEOINFOHEADER2));
 FakeConnection VideoInfoConnection(DWORD bytesAtFlags);
-
-class FakeFormatBlock : public FakeObject {
- public:
-  explicit FakeFormatBlock(std::vector<BYTE> bytes);
-  ~FakeFormatBlock() override;
-  BYTE* Data() { return bytes_.data(); }
-  // CoTaskMemFree's part: the block's one reference.
-  void Free() { CountRelease(); }
-
- private:
-  std::vector<BYTE> bytes_;
-};
 
 class FakeFormatObject : public FakeCom<IUnknown> {
  public:

@@ -122,6 +122,11 @@ HRESULT RendererSession::SetColorSpace(std::uint32_t matrix, std::uint32_t range
   return Observed("VexturnSetColorSpace", [&] { return VexturnSetColorSpace(allocator, matrix, range); });
 }
 
+HRESULT RendererSession::Capture(std::uint32_t what, BYTE** dib) {
+  IVMRSurfaceAllocator9* const allocator = HostPointer();
+  return Observed("VexturnCapture", [&] { return VexturnCapture(allocator, what, dib); });
+}
+
 ULONG RendererSession::HostAddRef() {
   if (allocator_ == nullptr || hostReferences_.load() <= 0) return 0;
   ++hostReferences_;

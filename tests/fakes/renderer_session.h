@@ -63,6 +63,7 @@ class RendererSession {
   HRESULT Rotate(std::int32_t rotation);      // VexturnRotate
   HRESULT SetLayout(const VexturnLayout& layout);  // VexturnSetLayout
   HRESULT SetColorSpace(std::uint32_t matrix, std::uint32_t range);  // VexturnSetColorSpace
+  HRESULT Capture(std::uint32_t what, BYTE** dib);                     // VexturnCapture
   // References the host takes and drops on top of the one LoadVexturn gave it.
   // Safe to call from another thread while the renderer side runs.
   ULONG HostAddRef();

@@ -108,4 +108,42 @@ void CopyArea(const SurfaceLayout& from, const std::uint8_t* fromBytes, D3DFORMA
   }
 }
 
+namespace {
+
+// An 8-bit channel scaled to `bits` bits, rounded to the nearest.
+std::uint32_t Narrowed(D3DCOLOR colour, unsigned shift, unsigned bits) {
+  const std::uint32_t channel = (colour >> shift) & 0xFFu;
+  const std::uint32_t top = (1u << bits) - 1u;
+  return (channel * top + 127u) / 255u;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> PackedColour(D3DFORMAT format, D3DCOLOR colour) {
+  switch (format) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8R8G8B8:
+      return colour;
+    case D3DFMT_R5G6B5:
+      return (Narrowed(colour, 16, 5) << 11) | (Narrowed(colour, 8, 6) << 5) | Narrowed(colour, 0, 5);
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+      return (Narrowed(colour, 24, 1) << 15) | (Narrowed(colour, 16, 5) << 10) | (Narrowed(colour, 8, 5) << 5) |
+             Narrowed(colour, 0, 5);
+    default:
+      return std::nullopt;
+  }
+}
+
+void FillArea(const SurfaceLayout& layout, std::uint8_t* bytes, D3DFORMAT format, const RECT& area,
+              std::uint32_t pixel) {
+  const UINT size = BytesPerPixel(format);
+  std::uint8_t pattern[4];
+  for (UINT index = 0; index < 4; ++index) pattern[index] = static_cast<std::uint8_t>(pixel >> (8 * index));
+  for (LONG row = area.top; row < area.bottom; ++row) {
+    std::uint8_t* at = bytes + std::size_t(row) * layout.pitch + std::size_t(area.left) * size;
+    for (LONG column = area.left; column < area.right; ++column, at += size) std::memcpy(at, pattern, size);
+  }
+}
+
 }  // namespace vexturn::fakes

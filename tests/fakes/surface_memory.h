@@ -61,4 +61,16 @@ void CopyArea(const SurfaceLayout& from, const std::uint8_t* fromBytes, D3DFORMA
               UINT fromHeight, const RECT& area, const SurfaceLayout& to, std::uint8_t* toBytes, UINT toWidth,
               UINT toHeight, const POINT& at);
 
+// `colour` as one pixel of an RGB render target of `format`, its bytes least
+// significant first: each channel rounded to the nearest value the format holds,
+// and the X bits the colour's alpha, as Clear writes them (measured under Wine:
+// both Direct3D 9s round so; DXVK writes the alpha into the X bits, Wine's own
+// sets them). Nothing for a format Clear does not write in the fakes.
+std::optional<std::uint32_t> PackedColour(D3DFORMAT format, D3DCOLOR colour);
+
+// Writes `pixel` (BytesPerPixel(format) bytes of it) over `area`, which the
+// caller has clipped to the surface.
+void FillArea(const SurfaceLayout& layout, std::uint8_t* bytes, D3DFORMAT format, const RECT& area,
+              std::uint32_t pixel);
+
 }  // namespace vexturn::fakes

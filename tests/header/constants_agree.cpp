@@ -1,9 +1,10 @@
 // The public header's constants are the library's own: the host's margin limit,
-// layout values and colour spaces compared, at compile time, with the ones the
+// layout values, colour spaces and capture values compared, at compile time, with the ones the
 // library's code uses. Compiled (not run) by tests/check_header.sh against the
 // installed header; the library's native build cannot include the Windows header.
 #include <vexturn.h>
 
+#include "allocator/host_control.h"
 #include "allocator/host_requests.h"
 #include "scene/colour_space.h"
 #include "scene/layout.h"
@@ -25,5 +26,8 @@ static_assert(VEXTURN_MATRIX_BT709 == scene::kMatrixBt709, "BT.709");
 static_assert(VEXTURN_RANGE_AUTO == scene::kRangeAuto, "the range left to the library");
 static_assert(VEXTURN_RANGE_LIMITED == scene::kRangeLimited, "limited range");
 static_assert(VEXTURN_RANGE_FULL == scene::kRangeFull, "full range");
+static_assert(VEXTURN_CAPTURE_PICTURE == allocator::kCapturePicture, "the picture as the window shows it");
+static_assert(VEXTURN_CAPTURE_FRAME == allocator::kCaptureFrame, "the frame as decoded");
+static_assert(VEXTURN_CAPTURE_WAIT_MS == allocator::kCaptureWaitMilliseconds, "the wait for a frame being presented");
 
 }  // namespace vexturn

@@ -249,6 +249,11 @@ const HostCall kHostCalls[] = {
     {"VexturnSetLayout", [](IVMRSurfaceAllocator9* a) { return VexturnSetLayout(a, &kFilledMirroredOnBlack); }},
     {"VexturnSetColorSpace",
      [](IVMRSurfaceAllocator9* a) { return VexturnSetColorSpace(a, scene::kMatrixBt709, scene::kRangeFull); }},
+    {"VexturnCapture",
+     [](IVMRSurfaceAllocator9* a) {
+       BYTE* dib = nullptr;
+       return VexturnCapture(a, allocator::kCapturePicture, &dib);
+     }},
 };
 
 TEST_F(ExportsTest, HostCallsOnAPointerNotOfOursAnswerNoInterfaceAndUseNothingOfIt) {
@@ -275,7 +280,8 @@ TEST_F(ExportsTest, HostCallsWithoutAllocatorFail) {
 TEST_F(ExportsTest, HostCallsReachOurAllocatorThroughTheirOwnReference) {
   IVMRSurfaceAllocator9* allocator = nullptr;
   ASSERT_EQ(LoadVexturn(window, 0, 0, renderer.Identity(), &allocator), S_OK);
-  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK, S_OK, S_OK};
+  constexpr HRESULT kWrongState = static_cast<HRESULT>(0x80040227);  // VFW_E_WRONG_STATE: no frame yet
+  const HRESULT expected[] = {S_OK, S_FALSE /* no frame yet */, S_OK, S_OK, S_OK, kWrongState};
   static_assert(std::size(expected) == std::size(kHostCalls));
   for (std::size_t index = 0; index < std::size(kHostCalls); ++index) {
     SCOPED_TRACE(kHostCalls[index].name);

@@ -16,8 +16,10 @@ static int CallEveryExport(void) {
   const VexturnLayout layout = VEXTURN_LAYOUT_INIT;
   const HRESULT set_layout = VexturnSetLayout(NULL, &layout);
   const HRESULT set_color_space = VexturnSetColorSpace(NULL, VEXTURN_MATRIX_BT709, VEXTURN_RANGE_LIMITED);
+  BYTE* dib = (BYTE*)&dib; /* anything but null: a failing capture must clear it */
+  const HRESULT capture = VexturnCapture(NULL, VEXTURN_CAPTURE_PICTURE, &dib);
   return load == E_FAIL && resize == E_FAIL && repaint == E_FAIL && rotate == E_FAIL && set_layout == E_FAIL &&
-                 set_color_space == E_FAIL
+                 set_color_space == E_FAIL && capture == E_FAIL && dib == NULL
              ? 0
              : 1;
 }

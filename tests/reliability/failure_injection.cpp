@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator/host_control.h"
 #include "host/exports.h"
 #include "tests/fakes/fake_direct3d.h"
 #include "tests/fakes/fake_platform.h"
@@ -50,6 +51,7 @@ using fakes::SessionCall;
 constexpr RECT kClient{0, 0, 640, 480};
 constexpr RECT kResizedClient{0, 0, 800, 600};
 constexpr SIZE kPicture{4, 3};
+constexpr HRESULT kWrongState = static_cast<HRESULT>(0x80040227);  // VFW_E_WRONG_STATE
 // The steps of the allocation whose YUV frames the library converts itself.
 constexpr const char* kConverted = " (converted)";
 // A converted frame whose conversion fails, drawn the device's way.
@@ -269,7 +271,8 @@ constexpr Rule kRules[] = {
     {"PresentImage (device's way)", "GetDesc", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "LockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "UnlockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
-    {"PresentImage (device's way)", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    // The filter set back after a capture's, by the conversion's draw.
+    {"PresentImage (device's way)", "SetSamplerState", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "BeginScene", 1, Outcome::kGoesOn, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "BeginScene", 2, Outcome::kPassedUp, S_OK, nullptr, nullptr},
@@ -295,6 +298,58 @@ constexpr Rule kRules[] = {
     {"PresentImage (device's way)", "DrawPrimitive", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "Present", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
     {"PresentImage (device's way)", "TestCooperativeLevel", 0, Outcome::kAnswered, S_OK, nullptr, nullptr},
+    // A capture: the last frame drawn again into a render target of its own and
+    // read back. A failure is the capture's answer, with no DIB handed over; the
+    // frames go on drawing into the back buffer as before.
+    {"VexturnCapture", "IsWindow", 0, Outcome::kAnswered, kWrongState, nullptr, nullptr},
+    {"VexturnCapture", "GetDesc", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "CreateTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "GetSurfaceLevel", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "GetContainer", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "StretchRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetSamplerState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "BeginScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetTextureStageState", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetStreamSource", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "SetFVF", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "DrawPrimitive", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "EndScene", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "CreateOffscreenPlainSurface", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "GetRenderTargetData", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "LockRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "UnlockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture", "CoTaskMemAlloc", 0, Outcome::kAnswered, E_OUTOFMEMORY, nullptr, nullptr},
+    // A capture of converted frames: its drawing from the planes falls to the
+    // device's conversion where a step fails, and the capture is taken all the same.
+    {"VexturnCapture (converted)", "IsWindow", 0, Outcome::kAnswered, kWrongState, nullptr, nullptr},
+    {"VexturnCapture (converted)", "GetDesc", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "CreateTexture", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "GetSurfaceLevel", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetRenderTarget", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetSamplerState", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "Lock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "Unlock", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "Clear", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "BeginScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetPixelShader", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetPixelShaderConstantF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetTexture", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetStreamSource", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "SetFVF", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "DrawPrimitive", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "EndScene", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "CreateOffscreenPlainSurface", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "GetRenderTargetData", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "LockRect", 0, Outcome::kPassedUp, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "UnlockRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
+    {"VexturnCapture (converted)", "CoTaskMemAlloc", 0, Outcome::kAnswered, E_OUTOFMEMORY, nullptr, nullptr},
     // The repaint: drawn from the planes; a failed draw falls to the device's
     // conversion of the last frame, whose failure the repaint answers.
     {"VexturnRepaint (converted)", "GetClientRect", 0, Outcome::kGoesOn, S_OK, nullptr, nullptr},
@@ -350,6 +405,7 @@ class SessionRun {
     session.PresentFrame(kPicture);
     session.SetLayout(kAboveTheMarginOnBlack);  // only recorded; every frame from here sets a viewport
     session.PresentFrame(kPicture);
+    CaptureBoth(session);  // the picture and the frame, drawn from the frame's texture
 
     platform_.SetClientRect(window_, kResizedClient);
     session.Resize(120);
@@ -376,6 +432,7 @@ class SessionRun {
     session.PresentFrames(2, kPicture);  // the second draws from the vertices already in the buffer
     session.SetColorSpace(scene::kMatrixBt709, scene::kRangeFull);
     session.Repaint();  // drawn from the planes already copied
+    CaptureBoth(session);  // drawn from the planes too
     // A frame whose conversion fails: drawn the device's way, its system-memory
     // surface first copied into one of the default pool, made then.
     phase_ = kDevicesWay;
@@ -394,6 +451,7 @@ class SessionRun {
     session.Allocate(AllocationInfo(640, 480, D3DFMT_R8G8B8), kBuffers);
     session.StartPresenting();
     session.PresentFrames(3, kPicture);  // the copy path
+    CaptureBoth(session);  // drawn from the copy texture
     session.PresentFrame(kPicture);      // drawn whatever failed before it
     session.StopPresenting();
     session.Terminate();
@@ -408,6 +466,19 @@ class SessionRun {
       problems_.push_back("not released: " + leak);
     }
     for (const std::string& violation : platform_.Violations()) problems_.push_back("violation: " + violation);
+  }
+
+  // Captures the picture and the frame as a host does: a DIB handed over is
+  // freed; a failed capture must hand over none.
+  void CaptureBoth(RendererSession& session) {
+    for (const std::uint32_t what : {allocator::kCapturePicture, allocator::kCaptureFrame}) {
+      BYTE* dib = nullptr;
+      if (SUCCEEDED(session.Capture(what, &dib))) {
+        CoTaskMemFree(dib);
+      } else if (dib != nullptr) {
+        problems_.push_back("a failed capture handed over a DIB");
+      }
+    }
   }
 
   const std::vector<Step>& Steps() const { return steps_; }

@@ -1,0 +1,73 @@
+// Writing a capture's DIB to a BMP file, as a host would.
+#include "playback/capture_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace play {
+namespace {
+
+// The header VexturnCapture promises: 40 bytes, bottom-up, 32 bits, BI_RGB, and
+// biSizeImage the rows' bytes.
+bool IsPackedDib(const BITMAPINFOHEADER& header) {
+  return header.biSize == sizeof(BITMAPINFOHEADER) && header.biWidth > 0 && header.biHeight > 0 &&
+         header.biPlanes == 1 && header.biBitCount == 32 && header.biCompression == BI_RGB &&
+         static_cast<unsigned long long>(header.biSizeImage) ==
+             static_cast<unsigned long long>(header.biWidth) * static_cast<unsigned long long>(header.biHeight) * 4u;
+}
+
+bool WriteBmp(const std::string& path, const BYTE* dib, DWORD dibBytes) {
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = sizeof(BITMAPFILEHEADER) + dibBytes;
+  std::FILE* const out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(dib, dibBytes, 1, out) == 1;
+  return std::fclose(out) == 0 && written;
+}
+
+double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+CaptureResult CaptureToFile(const PresenterLibrary& library, IVMRSurfaceAllocator9* allocator, UINT32 what,
+                            const std::string& path) {
+  CaptureResult result;
+  BYTE* dib = nullptr;
+  LARGE_INTEGER before{}, after{};
+  QueryPerformanceCounter(&before);
+  result.hr = library.Capture(allocator, what, &dib);
+  QueryPerformanceCounter(&after);
+  result.microseconds = Microseconds(before, after);
+  if (FAILED(result.hr)) {
+    // The library promises no DIB on failure: one handed over anyway is a fault of
+    // its, reported, and freed all the same.
+    if (dib != nullptr) {
+      CoTaskMemFree(dib);
+      result.hr = E_UNEXPECTED;
+    }
+    return result;
+  }
+  if (dib == nullptr) {
+    result.hr = E_POINTER;
+    return result;
+  }
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, dib, sizeof header);
+  if (!IsPackedDib(header)) {
+    result.hr = E_FAIL;
+  } else {
+    result.width = header.biWidth;
+    result.height = header.biHeight;
+    if (!WriteBmp(path, dib, sizeof header + header.biSizeImage)) result.hr = E_FAIL;
+  }
+  CoTaskMemFree(dib);
+  return result;
+}
+
+}  // namespace play
