@@ -7,7 +7,8 @@
 #   bash scripts/bench.sh --benchmark_repetitions=5
 # VEXTURN_BENCH_FRAMERATE=0, VEXTURN_BENCH_SCALE=0, VEXTURN_BENCH_FILEMEM=0 and
 # VEXTURN_BENCH_FILE=0 and VEXTURN_BENCH_CAPTURE=0 leave out the frame-rate part, the
-# windows at once (the test pattern; an H.264 file), the real file and the captures.
+# windows at once (the test pattern; an H.264 file), the real file and the captures (their
+# cost, and how long a playing file's frames wait for them).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 need_packages cmake g++ make libbenchmark-dev valgrind
 mkdir -p "$VEXTURN_BUILD"
@@ -156,6 +157,9 @@ if [ "${VEXTURN_BENCH_CAPTURE:-1}" != 0 ]; then
   log "captures (Wine, Xvfb, VexturnCapture timed by the player)"
   bash "$VEXTURN_ROOT/benchmarks/capture/capture.sh" | tee "$VEXTURN_BUILD/bench-capture.txt"
   figure <"$VEXTURN_BUILD/bench-capture/figures.txt" >/dev/null
+  log "captures beside a playing file (Wine, Xvfb, PresentImage timed by the player)"
+  bash "$VEXTURN_ROOT/benchmarks/capture/capture_wait.sh" | tee "$VEXTURN_BUILD/bench-capture-wait.txt"
+  figure <"$VEXTURN_BUILD/bench-capture-wait/figures.txt" >/dev/null
 fi
 
 log "figures"

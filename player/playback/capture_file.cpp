@@ -27,10 +27,10 @@ bool WriteBmp(const std::string& path, const BYTE* dib, DWORD dibBytes) {
   return std::fclose(out) == 0 && written;
 }
 
-double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+double Microseconds(const CallSpan& span) {
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+  return static_cast<double>(span.end - span.start) * 1e6 / static_cast<double>(frequency.QuadPart);
 }
 
 }  // namespace
@@ -39,11 +39,10 @@ CaptureResult CaptureToFile(const PresenterLibrary& library, IVMRSurfaceAllocato
                             const std::string& path) {
   CaptureResult result;
   BYTE* dib = nullptr;
-  LARGE_INTEGER before{}, after{};
-  QueryPerformanceCounter(&before);
+  result.call.start = CounterNow();
   result.hr = library.Capture(allocator, what, &dib);
-  QueryPerformanceCounter(&after);
-  result.microseconds = Microseconds(before, after);
+  result.call.end = CounterNow();
+  result.microseconds = Microseconds(result.call);
   if (FAILED(result.hr)) {
     // The library promises no DIB on failure: one handed over anyway is a fault of
     // its, reported, and freed all the same.

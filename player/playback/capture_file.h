@@ -7,6 +7,7 @@
 #include <string>
 
 #include "stand_ins/presenter_library.h"
+#include "timing/call_spans.h"
 
 namespace play {
 
@@ -15,6 +16,7 @@ struct CaptureResult {
   long width = 0;       // the DIB's, 0 when there was none
   long height = 0;
   double microseconds = 0;  // the VexturnCapture call alone, timed with QueryPerformanceCounter
+  CallSpan call;            // when that call began and ended
 };
 
 // Writes nothing unless the call succeeded; a DIB whose header is not the packed

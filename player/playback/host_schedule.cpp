@@ -10,6 +10,7 @@
 #include "playback/capture_file.h"
 #include "graph/vmr9_graph.h"
 #include "stand_ins/presenter_tap.h"
+#include "timing/capture_wait.h"
 #include "window/screenshot.h"
 
 namespace play {
@@ -126,6 +127,30 @@ void HostSchedule::PrintRepaints() const {
   std::fflush(stdout);
 }
 
+void HostSchedule::PrintCaptureWaits() const {
+  if (!options_.timing || !stats_.presentCalls.Enabled()) return;
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  const std::vector<CallSpan> presents = stats_.presentCalls.Spans();
+  std::vector<CallSpan> all = pictureCalls_;
+  all.insert(all.end(), frameCalls_.begin(), frameCalls_.end());
+  const struct {
+    const char* name;
+    const std::vector<CallSpan>& calls;
+  } kinds[] = {{"picture", pictureCalls_}, {"frame", frameCalls_}};
+  for (const auto& kind : kinds) {
+    if (kind.calls.empty()) continue;
+    const CaptureWait wait = FramesBesideCaptures(presents, kind.calls, all, frequency.QuadPart);
+    std::printf(
+        "capture_wait what=%s captures=%zu overlapped=%zu median_us=%.0f worst_us=%.0f begun_inside=%zu "
+        "begun_inside_median_us=%.0f begun_inside_worst_us=%.0f others=%zu "
+        "others_median_us=%.0f others_worst_us=%.0f dropped=%ld\n",
+        kind.name, wait.captures, wait.overlapped.count, wait.overlapped.medianUs, wait.overlapped.worstUs,
+        wait.begunInside.count, wait.begunInside.medianUs, wait.begunInside.worstUs, wait.others.count, wait.others.medianUs, wait.others.worstUs, stats_.presentCalls.Dropped());
+  }
+  std::fflush(stdout);
+}
+
 bool HostSchedule::RunEvents(int frame) {
   // A source that is stopped and run again delivers the frame it had not delivered
   // yet: its events ran already.
@@ -200,6 +225,7 @@ void HostSchedule::RunCaptures(int frame) {
   for (const auto& event : options_.captures) {
     if (event.frame != frame) continue;
     const CaptureResult result = CaptureToFile(library_, allocator_, event.what, event.file);
+    (event.what == VEXTURN_CAPTURE_FRAME ? frameCalls_ : pictureCalls_).push_back(result.call);
     std::printf("capture frame=%d what=%s hr=%s width=%ld height=%ld us=%.0f\n", frame,
                 event.what == VEXTURN_CAPTURE_FRAME ? "frame" : "picture", HexResult(result.hr).c_str(), result.width,
                 result.height, result.microseconds);

@@ -11,10 +11,12 @@
 #include "common/windows_headers.h"
 
 #include <atomic>
+#include <vector>
 
 #include "graph/frame_gate.h"
 #include "playback/options.h"
 #include "stand_ins/presenter_library.h"
+#include "timing/call_spans.h"
 #include "window/player_window.h"
 
 namespace play {
@@ -65,6 +67,13 @@ class HostSchedule final : public FrameGate {
   const CloseCounts& AtClose() const { return atClose_; }
   // "repaints drawn=N nothing=N failed=N last_hr=0x...": what VexturnRepaint answered.
   void PrintRepaints() const;
+  // With --timing, where the tap timed the frames (a file's playback): for each kind
+  // of capture "capture_wait what=W captures=N overlapped=N median_us=U worst_us=U
+  // begun_inside=N begun_inside_median_us=U begun_inside_worst_us=U others=N
+  // others_median_us=U others_worst_us=U dropped=N": the PresentImage calls that
+  // overlapped a capture of that kind (and of them those that began during it)
+  // against those that overlapped none.
+  void PrintCaptureWaits() const;
   // What the host has asked the presenter for so far (at first LoadVexturn's margin
   // and turn and the options' layout and colour space): the margin, turn and colour
   // space last accepted, the layout last sent.
@@ -94,6 +103,9 @@ class HostSchedule final : public FrameGate {
   // VexturnCapture for each --capture of `frame`, each answer printed as
   // "capture frame=F what=W hr=0x... width=W height=H us=U".
   void RunCaptures(int frame);
+  // When each successful or failed VexturnCapture call ran, by kind.
+  std::vector<CallSpan> pictureCalls_;
+  std::vector<CallSpan> frameCalls_;
 
   IVMRSurfaceAllocator9* allocator_ = nullptr;
   Vmr9Graph* graph_ = nullptr;

@@ -96,6 +96,11 @@ void PrintStreamTiming(const ProcessReading& started, const ProcessReading& ende
 int PlayFile(Session& session) {
   const Options& options = session.options;
   const bool builtin = options.presenter == PresenterKind::Builtin;
+  // Timed captures: every frame's PresentImage is timed too, to show how long the
+  // frames beside a capture waited (the room is kept before the memory is read).
+  if (options.timing && !options.captures.empty() && !builtin) {
+    session.stats.presentCalls.Reserve(options.framesGiven ? static_cast<std::size_t>(options.frames) + 64u : 65536u);
+  }
   const std::size_t baseWorkingSet = ProcessWorkingSetBytes();
   Vmr9Graph graph;
   ComRef<IVMRSurfaceAllocator9> allocator;

@@ -25,6 +25,7 @@ int PlayInWindow(const Options& options, PresenterLibrary& library, PresentStats
   }
   if (schedule.Failed()) status = kExitFailed;
   schedule.PrintRepaints();
+  schedule.PrintCaptureWaits();
   return status;
 }
 

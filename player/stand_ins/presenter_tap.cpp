@@ -218,7 +218,10 @@ HRESULT TapPresenter::PresentImage(DWORD_PTR userId, VMR9PresentationInfo* presI
   ++stats_->begun;
   stats_->recreatedInPresent = false;
   stats_->inPresent = true;
+  const bool timed = stats_->presentCalls.Enabled();
+  const LONGLONG start = timed ? CounterNow() : 0;
   const HRESULT hr = presenter_->PresentImage(userId, presInfo);
+  if (timed) stats_->presentCalls.Record(CallSpan{start, CounterNow()});
   stats_->inPresent = false;
   if (SUCCEEDED(hr)) {
     ++stats_->presented;

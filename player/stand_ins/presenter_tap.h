@@ -21,6 +21,7 @@
 
 #include "common/com_ref.h"
 #include "stand_ins/presenter_object.h"
+#include "timing/call_spans.h"
 
 namespace play {
 
@@ -38,6 +39,8 @@ struct PresentStats {
   std::atomic<bool> recreatedInPresent{false};
   std::atomic<bool> running{false};     // the graph was built and told to run
   HANDLE presentedEvent = nullptr;      // auto-reset, set after every PresentImage
+  // When each PresentImage call began and ended, once a playback reserves room.
+  CallSpanLog presentCalls;
 };
 
 // Adds one playback's counts to a total over several (windows, cycles); the total's
