@@ -176,6 +176,12 @@ class CPlaneScene {
                       const Placement& placement) noexcept;
   // Point sampling where each texel lands on one pixel, linear elsewhere.
   HRESULT SetSampling(IDirect3DDevice9* device, bool point) noexcept;
+  // A placement's picture drawn: from `texture` as the quad (whose vertices are
+  // made), or from the planes of `picture` converted as `space` says; the sampling
+  // as its texels land, the background filled first.
+  HRESULT DrawPlaced(IDirect3DDevice9* device, const Placement& placement, IDirect3DTexture9* texture) noexcept;
+  HRESULT DrawPlaced(IDirect3DDevice9* device, const Placement& placement, YuvPicture& picture,
+                     const ColourSpace& space) noexcept;
   // Fills the whole back buffer with the background; its viewport must be all of it.
   void FillAll(IDirect3DDevice9* device) noexcept;
   HRESULT DrawQuad(IDirect3DDevice9* device, IDirect3DTexture9* texture) noexcept;

@@ -194,8 +194,18 @@ HRESULT CPlaneScene::SetSampling(IDirect3DDevice9* device, bool point) noexcept 
 HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture, SIZE aspectRatio) noexcept {
   if (device == nullptr || texture == nullptr) return E_POINTER;
   if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+  return DrawPlaced(device, LayOut(aspectRatio), texture);
+}
 
-  const Placement& placement = LayOut(aspectRatio);
+HRESULT CPlaneScene::RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
+                               SIZE aspectRatio) noexcept {
+  if (device == nullptr) return E_POINTER;
+  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
+  return DrawPlaced(device, LayOut(aspectRatio), picture, space);
+}
+
+HRESULT CPlaneScene::DrawPlaced(IDirect3DDevice9* device, const Placement& placement,
+                                IDirect3DTexture9* texture) noexcept {
   UploadVertices();
   if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
   // The whole back buffer, margin strip included: render target 0 was just set,
@@ -205,11 +215,8 @@ HRESULT CPlaneScene::Render(IDirect3DDevice9* device, IDirect3DTexture9* texture
   return DrawQuad(device, texture);
 }
 
-HRESULT CPlaneScene::RenderYuv(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
-                               SIZE aspectRatio) noexcept {
-  if (device == nullptr) return E_POINTER;
-  if (!vertexBuffer_) return D3DERR_INVALIDCALL;
-  const Placement& placement = LayOut(aspectRatio);
+HRESULT CPlaneScene::DrawPlaced(IDirect3DDevice9* device, const Placement& placement, YuvPicture& picture,
+                                const ColourSpace& space) noexcept {
   if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
   FillAll(device);
   // The picture's own shader, where it is bound for the device's life, is bound
@@ -233,20 +240,14 @@ HRESULT CPlaneScene::RenderAsDecoded(IDirect3DDevice9* device, IDirect3DTexture9
   // The frames' vertices give way to these; the next frame makes its own again.
   MakeVertices(placement);
   placementKnown_ = false;
-  UploadVertices();
-  if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
-  FillAll(device);
-  return DrawQuad(device, texture);
+  return DrawPlaced(device, placement, texture);
 }
 
 HRESULT CPlaneScene::RenderAsDecoded(IDirect3DDevice9* device, YuvPicture& picture, const ColourSpace& space,
                                      SIZE target) noexcept {
   if (device == nullptr) return E_POINTER;
   if (!vertexBuffer_) return D3DERR_INVALIDCALL;
-  const Placement placement = AsDecoded(target);
-  if (const HRESULT hr = SetSampling(device, placement.texelForPixel); FAILED(hr)) return hr;
-  FillAll(device);
-  return picture.Draw(device, placement, space, shader_.Get());
+  return DrawPlaced(device, AsDecoded(target), picture, space);
 }
 
 HRESULT CPlaneScene::RenderUprightBlit(IDirect3DDevice9* device, IDirect3DSurface9* frame, IDirect3DSurface9* target,
