@@ -1,7 +1,7 @@
 // The renderer's video surfaces: allocation on the device, hand-out and release.
-#include <algorithm>
 #include <optional>
 
+#include "allocator/allocation_size.h"
 #include "allocator/allocator.h"
 #include "scene/power_of_two.h"
 #include "scene/yuv_frame_layout.h"
@@ -15,7 +15,6 @@ namespace {
 
 using scene::kLargestPowerOfTwo;
 
-constexpr DWORD kLargestLong = 0x7FFFFFFFu;
 
 // The formats without alpha that the renderer's frames and the copy texture come
 // in: a picture in one of them is opaque. Any other is taken to have alpha.
@@ -66,10 +65,8 @@ HRESULT CAllocator::InitializeDevice(DWORD_PTR /*userId*/, VMR9AllocationInfo* a
 
   D3DCAPS9 caps{};
   if (const HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return hr;
-  // The video's own size, before any rounding up to powers of two; a side past
-  // the largest LONG (no device makes such a surface) is taken as that.
-  const SIZE picture{static_cast<LONG>(std::min<DWORD>(allocInfo->dwWidth, kLargestLong)),
-                     static_cast<LONG>(std::min<DWORD>(allocInfo->dwHeight, kLargestLong))};
+  // The video's own size, before any rounding up to powers of two.
+  const SIZE picture = AllocatedVideoSize(*allocInfo);
   if (const HRESULT hr = PrepareTextureExtent(allocInfo, caps); FAILED(hr)) return hr;
   allocInfo->dwFlags |= VMR9AllocFlag_TextureSurface;
 

@@ -1,8 +1,7 @@
 // The renderer's filter, its first connected input pin, the pin's media type.
 #include "allocator/connection_colour.h"
 
-#include <algorithm>
-
+#include "allocator/allocation_size.h"
 #include "platform/com_ptr.h"
 
 namespace vexturn::allocator {
@@ -14,7 +13,6 @@ using platform::ComPtr;
 // A renderer has at most 16 input streams; an enumerator that never ends is
 // not followed further.
 constexpr int kMostPins = 16;
-constexpr DWORD kLargestLong = 0x7FFFFFFFu;
 
 // A reference a call handed out, owned from here on.
 template <class T>
@@ -90,8 +88,7 @@ FormatColour ReadConnectionColour(IUnknown* renderer) noexcept {
 
 SIZE NativeVideoSize(const VMR9AllocationInfo& allocation) noexcept {
   if (allocation.szNativeSize.cx > 0 && allocation.szNativeSize.cy > 0) return allocation.szNativeSize;
-  return {static_cast<LONG>(std::min<DWORD>(allocation.dwWidth, kLargestLong)),
-          static_cast<LONG>(std::min<DWORD>(allocation.dwHeight, kLargestLong))};
+  return AllocatedVideoSize(allocation);
 }
 
 scene::ColourHints AllocationColourHints(IUnknown* renderer, const VMR9AllocationInfo& allocation) noexcept {

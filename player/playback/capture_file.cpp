@@ -1,8 +1,9 @@
 // Writing a capture's DIB to a BMP file, as a host would.
 #include "playback/capture_file.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "common/bmp_file.h"
 
 namespace play {
 namespace {
@@ -14,17 +15,6 @@ bool IsPackedDib(const BITMAPINFOHEADER& header) {
          header.biPlanes == 1 && header.biBitCount == 32 && header.biCompression == BI_RGB &&
          static_cast<unsigned long long>(header.biSizeImage) ==
              static_cast<unsigned long long>(header.biWidth) * static_cast<unsigned long long>(header.biHeight) * 4u;
-}
-
-bool WriteBmp(const std::string& path, const BYTE* dib, DWORD dibBytes) {
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  file.bfSize = sizeof(BITMAPFILEHEADER) + dibBytes;
-  std::FILE* const out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(dib, dibBytes, 1, out) == 1;
-  return std::fclose(out) == 0 && written;
 }
 
 double Microseconds(const CallSpan& span) {
@@ -63,7 +53,7 @@ CaptureResult CaptureToFile(const PresenterLibrary& library, IVMRSurfaceAllocato
   } else {
     result.width = header.biWidth;
     result.height = header.biHeight;
-    if (!WriteBmp(path, dib, sizeof header + header.biSizeImage)) result.hr = E_FAIL;
+    if (!WriteBmpFile(path, header, dib + sizeof header, header.biSizeImage)) result.hr = E_FAIL;
   }
   CoTaskMemFree(dib);
   return result;

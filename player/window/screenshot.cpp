@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/bmp_file.h"
 #include "common/com_ref.h"
 #include "common/log.h"
 
@@ -46,19 +47,9 @@ bool SaveClientScreenshot(HWND window, const std::string& path, std::string& err
   if (ok) {
     const DWORD rowBytes = (static_cast<DWORD>(width) * 3u + 3u) & ~3u;
     const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;  // "BM"
-    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    file.bfSize = file.bfOffBits + imageBytes;
     BITMAPINFOHEADER header = info.bmiHeader;
     header.biSizeImage = imageBytes;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    ok = out != nullptr;
-    if (ok) {
-      ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1 &&
-           std::fwrite(bits, 1, imageBytes, out) == imageBytes;
-      ok = (std::fclose(out) == 0) && ok;
-    }
+    ok = WriteBmpFile(path, header, bits, imageBytes);
     if (!ok) error = "cannot write " + path;
   }
   if (bitmap != nullptr) DeleteObject(bitmap);
